@@ -1,0 +1,66 @@
+#include "keys.h"
+
+#include <QKeyEvent>
+
+namespace keys {
+
+QString keyText(const QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Left: return textOfCode(28);
+    case Qt::Key_Right: return textOfCode(29);
+    case Qt::Key_Up: return textOfCode(30);
+    case Qt::Key_Down: return textOfCode(31);
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return textOfCode(13);
+    case Qt::Key_Backspace: return textOfCode(8);
+    case Qt::Key_Delete: return textOfCode(127);
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return textOfCode(9);
+    case Qt::Key_Escape: return textOfCode(27);
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return QString();
+    default: return event->text();
+    }
+}
+
+int codeOfKeyText(const QString& keyText) {
+    if (keyText.isEmpty())
+        return -1;
+    const auto ucs4 = keyText.left(2).toUcs4();
+    return ucs4.isEmpty() ? -1 : static_cast<int>(ucs4.front());
+}
+
+QString textOfCode(int code) {
+    if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return QString();
+    const char32_t c = static_cast<char32_t>(code);
+    return QString::fromUcs4(&c, 1);
+}
+
+QString keyname(int code) {
+    switch (code) {
+    case 13: return QStringLiteral("ENTER");
+    case 9: return QStringLiteral("TAB");
+    case 32: return QStringLiteral("SPACE");
+    case 8:
+    case 127: return QStringLiteral("DELETE");
+    case 29: return QStringLiteral("RIGHT");
+    case 28: return QStringLiteral("LEFT");
+    case 30: return QStringLiteral("UP");
+    case 31: return QStringLiteral("DOWN");
+    default: return textOfCode(code);
+    }
+}
+
+} // namespace keys

@@ -1,0 +1,38 @@
+// Number <-> text conversions of the tool, independent of the user's locale.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace numtext {
+
+// Rounds to the nearest whole number, halves away from zero (32.5 -> 33, -2.5 -> -3).
+double roundHalfAway(double v);
+
+// The same rounding, as a 32-bit integer: clamped to the int32 range, NaN gives 0.
+std::int32_t roundToInt32(double v);
+
+// A double turned into a 32-bit integer by truncation toward zero, clamped to the
+// int32 range; NaN gives 0. Used wherever a drawing position leaves double arithmetic.
+std::int32_t truncToInt32(double v);
+
+// Formats v with a digit mask such as "00", "##0", "0.0", "#00.00" or "000.00".
+// '0' is a digit always shown, '#' a digit shown only when significant; the count
+// of mask characters after '.' is the number of decimals. The value is rounded to
+// those decimals half away from zero; a negative result gets a leading '-'.
+// Digits beyond the mask's integer width are always shown (123 with "00" is "123").
+std::string formatMask(double v, const std::string& mask);
+
+// The default number-to-text form: the shortest text of at most 15 significant
+// digits that reads back as exactly v; where none does, 15 significant digits.
+// Whole numbers have no decimal point ("37", "-15", "110"), "32.5", "51.08".
+std::string defaultNumberText(double v);
+
+// Text to number: leading blanks and tabs are skipped, then the longest leading
+// decimal number is read (optional sign, digits, optional '.' and digits, optional
+// exponent); whatever follows it is ignored. Text that does not start with a number
+// reads as 0. Results are always finite: a number too large for a double reads as
+// the largest double of its sign. "12abc" -> 12, "  7" -> 7, "abc" -> 0, "-.5" -> -0.5.
+double textToNumber(const std::string& text);
+
+} // namespace numtext
