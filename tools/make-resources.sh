@@ -44,9 +44,9 @@ check_wav() {
 }
 
 # --- Spoken digits -----------------------------------------------------------
-# espeak-ng speaks the word, sox trims leading and trailing silence, adds a few
-# milliseconds of padding so the clip neither starts nor ends mid-sample, and
-# normalises the peak to -3 dB.
+# espeak-ng speaks the word; sox trims leading and trailing silence, fades the
+# first 3 ms and last 10 ms so the clip starts and ends without a click, pads it
+# with 5 ms / 10 ms of silence, and normalises the peak to -3 dB.
 words=(zero one two three four five six seven eight nine)
 for i in "${!words[@]}"; do
   raw="$work/raw$i.wav"
