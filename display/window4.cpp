@@ -1,0 +1,190 @@
+#include "window4.h"
+
+#include "app/filetypes.h"
+#include "app/instance.h"
+#include "app/ticks.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+
+namespace {
+
+QFont courier12() {
+    QFont f(QStringLiteral("courier"));
+    f.setStyleHint(QFont::Courier);
+    f.setPointSize(12);
+    return f;
+}
+
+QFont times12() {
+    QFont f(QStringLiteral("Times"));
+    f.setStyleHint(QFont::Times);
+    f.setPointSize(12);
+    return f;
+}
+
+// The report's lines end with CR. A text document keeps lines as paragraphs: CR goes
+// in as a paragraph break and the paragraph separator comes back out as CR. The raw
+// text is read, not toPlainText(), which would also turn no-break spaces into blanks.
+QString fromDocument(const QTextDocument& doc) {
+    QString t = doc.toRawText();
+    t.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
+    return t;
+}
+
+void toDocument(QTextEdit* field, const QString& text) {
+    QString t = text;
+    t.replace(QLatin1Char('\r'), QChar::ParagraphSeparator);
+    field->setPlainText(t);
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int top) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFont(times12());
+    b->setGeometry(562, top, 69, 20);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+} // namespace
+
+Window4::Window4()
+    : QWidget(nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Output"));
+    resize(640, 480);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+
+    editField1_ = new QTextEdit(this);
+    editField1_->setObjectName(QStringLiteral("EditField1"));
+    editField1_->setFont(courier12());
+    editField1_->setGeometry(0, 0, 550, 480);
+    editField1_->setAcceptRichText(false);
+    editField1_->setTabChangesFocus(true);
+    editField1_->setLineWrapMode(QTextEdit::WidgetWidth);
+    editField1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editField1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette pal = editField1_->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    editField1_->setPalette(pal);
+
+    pushButton1_ = makeButton(this, "PushButton1", QStringLiteral("Print"), 14);
+    pushButton2_ = makeButton(this, "PushButton2", QStringLiteral("Save"), 46);
+    pushButton3_ = makeButton(this, "PushButton3", QStringLiteral("Close"), 78);
+    connect(pushButton1_, &QPushButton::clicked, this, &Window4::PushButton1_Action);
+    connect(pushButton2_, &QPushButton::clicked, this, &Window4::PushButton2_Action);
+    connect(pushButton3_, &QPushButton::clicked, this, &Window4::PushButton3_Action);
+}
+
+Window4* Window4::instance() { return SingleInstance<Window4>::instance(); }
+
+QString Window4::text() const { return fromDocument(*editField1_->document()); }
+
+void Window4::setText(const QString& text) { toDocument(editField1_, text); }
+
+void Window4::PushButton1_Action() {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printText(printer, text());
+}
+
+void Window4::PushButton2_Action() {
+    const QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("Untitled.txt"),
+                                                      FileTypes::instance().pText.dialogFilter());
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (saveText(path, text(), &error))
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Output"),
+                    QStringLiteral("The report was not saved to \"%1\".").arg(QDir::toNativeSeparators(path)),
+                    QMessageBox::Ok, this);
+    box.setInformativeText(error);
+    box.exec();
+}
+
+void Window4::PushButton3_Action() { close(); }
+
+void showReport(const QString& report) {
+    Window4* w = Window4::instance();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    w->setText(report);
+}
+
+bool printText(QPrinter& printer, const QString& text) {
+    // The layout's figures are points; the printer's surface counts its own dots.
+    const double kx = printer.logicalDpiX() / 72.0;
+    const double ky = printer.logicalDpiY() / 72.0;
+    const double left = 50 * kx;
+    const double top = 50 * ky;
+    const double pageHeight = 720 * ky;
+
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(&printer);
+    doc.setDefaultFont(courier12());
+    doc.setDocumentMargin(0);
+    doc.setTextWidth(540 * kx);
+    QString t = text;
+    t.replace(QLatin1Char('\r'), QChar::ParagraphSeparator);
+    doc.setPlainText(t);
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    // Each page takes whole lines from where the last page ended until the next line
+    // would reach below its height; a paragraph longer than a page goes on over the
+    // break line by line.
+    double pageStart = 0; // document position of the current page's top
+    bool pageHasLines = false;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QTextLayout* layout = block.layout();
+        const QPointF origin = doc.documentLayout()->blockBoundingRect(block).topLeft();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const double lineTop = origin.y() + line.y();
+            if (pageHasLines && lineTop + line.height() - pageStart > pageHeight) {
+                ticks::yield();
+                if (!printer.newPage())
+                    return false;
+                pageStart = lineTop;
+                pageHasLines = false;
+            }
+            line.draw(&painter, QPointF(left + origin.x(), top + origin.y() - pageStart));
+            pageHasLines = true;
+        }
+    }
+    ticks::yield();
+    return painter.end();
+}
+
+bool saveText(const QString& path, const QString& text, QString* error) {
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok)
+        ok = file.write(bytes) == bytes.size();
+    if (ok)
+        ok = file.commit();
+    if (!ok && error)
+        *error = file.errorString();
+    return ok;
+}

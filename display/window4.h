@@ -1,0 +1,58 @@
+// The output window: shows the text report in an editable field, prints it and saves
+// it as a text file. The field's text is the report: Print and Save take it as it
+// stands, the operator's changes included.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QPrinter;
+class QPushButton;
+class QTextEdit;
+
+class Window4 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The open output window, or a new one when none is open.
+    static Window4* instance();
+
+    QTextEdit* EditField1() const { return editField1_; }
+    QPushButton* PushButton1() const { return pushButton1_; }
+    QPushButton* PushButton2() const { return pushButton2_; }
+    QPushButton* PushButton3() const { return pushButton3_; }
+
+    // The field's text with CR line ends, character for character as it was set or
+    // as the operator has edited it.
+    QString text() const;
+    void setText(const QString& text);
+
+public slots:
+    void PushButton1_Action(); // Print
+    void PushButton2_Action(); // Save
+    void PushButton3_Action(); // Close
+
+private:
+    Window4();
+    template <class T> friend class SingleInstance;
+
+    QTextEdit* editField1_ = nullptr;
+    QPushButton* pushButton1_ = nullptr;
+    QPushButton* pushButton2_ = nullptr;
+    QPushButton* pushButton3_ = nullptr;
+};
+
+// Brings the output window to the front (opening it when it is closed) and replaces
+// its text with the report; what the operator had typed into it is dropped.
+void showReport(const QString& report);
+
+// Prints `text` in Courier 12, laid out 540 points wide from (50, 50) on each page,
+// each page taking the lines that fit into 720 points. False when the printer cannot
+// be drawn on.
+bool printText(QPrinter& printer, const QString& text);
+
+// Writes exactly the characters of `text` (UTF-8, line ends as they stand, nothing
+// added) to `path`, replacing the file only once the whole text is written. On failure
+// returns false and, when `error` is given, says why.
+bool saveText(const QString& path, const QString& text, QString* error);
