@@ -3,6 +3,7 @@
 namespace {
 
 // Element n - 1 is the entry for n answers.
+// clang-format off
 constexpr double k_lre1[50] = {
     -407.94, -21.97, 150.48, 179.88, 170.77, 153.16, 129.34, 124.95, 112.54, 102.70,
     95.35, 90.44, 86.02, 80.80, 76.42, 73.72, 71.13, 68.11, 65.88, 63.82,
@@ -66,6 +67,7 @@ constexpr double k_hre4[50] = {
     45.62, 45.01, 44.09, 43.31, 42.62, 42.10, 41.31, 40.91, 40.34, 39.80,
     39.26, 38.87, 38.37, 38.02, 37.45, 37.08, 36.80, 36.51, 36.03, 35.63,
 };
+// clang-format on
 
 void store(CiTables::Table& t, const double (&values)[50]) {
     for (int n = 1; n <= 50; ++n)
@@ -94,21 +96,31 @@ void CiTables::fill() {
 // instead of reading memory that belongs to no table.
 const CiTables::Table& CiTables::lower(int method) const {
     switch (method) {
-    case 1: return lre1;
-    case 2: return lre2;
-    case 3: return lre3;
-    case 4: return lre4;
-    default: return zeroTable();
+    case 1:
+        return lre1;
+    case 2:
+        return lre2;
+    case 3:
+        return lre3;
+    case 4:
+        return lre4;
+    default:
+        return zeroTable();
     }
 }
 
 const CiTables::Table& CiTables::upper(int method) const {
     switch (method) {
-    case 1: return hre1;
-    case 2: return hre2;
-    case 3: return hre3;
-    case 4: return hre4;
-    default: return zeroTable();
+    case 1:
+        return hre1;
+    case 2:
+        return hre2;
+    case 3:
+        return hre3;
+    case 4:
+        return hre4;
+    default:
+        return zeroTable();
     }
 }
 
@@ -120,6 +132,10 @@ double CiTables::at(const Table& t, int n) {
 
 // The product first, then 1 minus or plus it, then x times: the operation order fixes
 // the last bit of every limit (engine/CMakeLists.txt forbids fused multiply-adds).
-double lowerLimit(double x, double L) { return x * (1.0 - L * 0.0007); }
+double lowerLimit(double x, double L) {
+    return x * (1.0 - L * 0.0007);
+}
 
-double upperLimit(double x, double H) { return x * (1.0 + H * 0.0007); }
+double upperLimit(double x, double H) {
+    return x * (1.0 + H * 0.0007);
+}

@@ -21,7 +21,9 @@ void Estimator::startBestPest(double lo, double hi) {
 }
 
 // Old entries stay in the arrays; they lie above nrstimulus and are never read.
-void Estimator::clear() { nrstimulus = 0; }
+void Estimator::clear() {
+    nrstimulus = 0;
+}
 
 double Estimator::fixlog(double x) {
     if (x < 1e-100)
@@ -39,14 +41,12 @@ double Estimator::CummGauss(double x, double mu, double s) {
     // erfc(a) by the ten-coefficient Chebyshev fit; its value at 0 (0.499999985 for the
     // distribution function) is part of the tool's behaviour, so no exact erfc here.
     const double u = 1.0 / (1.0 + 0.5 * a);
-    const double q =
-        (-a * a - 1.26551223) +
-        u * (1.00002368 +
-             u * (0.37409196 +
-                  u * (0.09678418 +
-                       u * (-0.18628806 +
-                            u * (0.27886807 +
-                                 u * (-1.13520398 + u * (1.48851587 + u * (-0.82215223 + u * 0.17087277))))))));
+    // clang-format off
+    const double q = (-a * a - 1.26551223) +
+        u * (1.00002368 + u * (0.37409196 + u * (0.09678418 + u * (-0.18628806 +
+        u * (0.27886807 + u * (-1.13520398 + u * (1.48851587 + u * (-0.82215223 +
+        u * 0.17087277))))))));
+    // clang-format on
     const double c = u * std::exp(q);
     const double e = z >= 0.0 ? c : 2.0 - c;
     return 0.5 * (2.0 - e);

@@ -6,7 +6,7 @@
 #include <functional>
 
 class Estimator {
-public:
+  public:
     static constexpr int kCapacity = 1000; // entries 1..1000; element 0 unused
 
     // Number of entries in the list, the two seeds included.
@@ -41,7 +41,7 @@ public:
     // scan, refinement grid). It must not change the list or start another estimate.
     void setYield(std::function<void()> yield) { yield_ = std::move(yield); }
 
-private:
+  private:
     void yieldOnce() {
         if (yield_)
             yield_();

@@ -23,7 +23,9 @@ struct RowCase {
     int n;
     std::array<double, 4> lower, upper;
 };
-void PrintTo(const RowCase& c, std::ostream* os) { *os << "n = " << c.n; }
+void PrintTo(const RowCase& c, std::ostream* os) {
+    *os << "n = " << c.n;
+}
 
 class TableRow : public ::testing::TestWithParam<RowCase> {};
 
@@ -36,14 +38,15 @@ TEST_P(TableRow, HoldsTheValuesForThisAnswerCount) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, TableRow,
-                         ::testing::Values(RowCase{1, {-407.94, 418.50, 233.27, 144.11}, {486.35, 326.76, 222.63, 129.39}},
-                                           RowCase{2, {-21.97, 248.26, 134.23, 183.95}, {66.45, 170.54, 106.11, 190.83}},
-                                           RowCase{3, {150.48, 214.26, 168.91, 159.86}, {195.56, 195.58, 175.66, 148.10}},
-                                           RowCase{4, {179.88, 188.41, 153.85, 130.62}, {157.39, 153.82, 143.63, 128.52}},
-                                           RowCase{5, {170.77, 154.54, 137.30, 116.15}, {184.91, 148.01, 135.07, 105.95}},
-                                           RowCase{10, {102.70, 97.17, 88.90, 85.05}, {97.70, 93.06, 85.91, 82.09}},
-                                           RowCase{50, {37.34, 37.25, 36.50, 36.15}, {36.57, 36.48, 36.01, 35.63}}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TableRow,
+    ::testing::Values(RowCase{1, {-407.94, 418.50, 233.27, 144.11}, {486.35, 326.76, 222.63, 129.39}},
+                      RowCase{2, {-21.97, 248.26, 134.23, 183.95}, {66.45, 170.54, 106.11, 190.83}},
+                      RowCase{3, {150.48, 214.26, 168.91, 159.86}, {195.56, 195.58, 175.66, 148.10}},
+                      RowCase{4, {179.88, 188.41, 153.85, 130.62}, {157.39, 153.82, 143.63, 128.52}},
+                      RowCase{5, {170.77, 154.54, 137.30, 116.15}, {184.91, 148.01, 135.07, 105.95}},
+                      RowCase{10, {102.70, 97.17, 88.90, 85.05}, {97.70, 93.06, 85.91, 82.09}},
+                      RowCase{50, {37.34, 37.25, 36.50, 36.15}, {36.57, 36.48, 36.01, 35.63}}));
 
 // A fingerprint of all 50 entries of each table: the plain sum and the sum weighted by
 // the answer count catch a wrong, missing or misplaced entry anywhere.
@@ -53,7 +56,9 @@ struct SumCase {
     int method;
     double sum, weighted;
 };
-void PrintTo(const SumCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SumCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TableSums : public ::testing::TestWithParam<SumCase> {};
 
@@ -70,13 +75,18 @@ TEST_P(TableSums, MatchFingerprint) {
     EXPECT_NEAR(weighted, c.weighted, 1e-7);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, TableSums,
-    ::testing::Values(SumCase{"lre1", true, 1, 2873.60, 66273.01}, SumCase{"hre1", false, 1, 3782.96, 65402.11},
-                      SumCase{"lre2", true, 2, 3925.60, 66332.72}, SumCase{"hre2", false, 2, 3611.82, 64063.72},
-                      SumCase{"lre3", true, 3, 3406.40, 63554.26}, SumCase{"hre3", false, 3, 3285.54, 61910.64},
-                      SumCase{"lre4", true, 4, 3228.97, 62032.97}, SumCase{"hre4", false, 4, 3137.82, 60617.55}),
-    [](const ::testing::TestParamInfo<SumCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, TableSums,
+                         ::testing::Values(SumCase{"lre1", true, 1, 2873.60, 66273.01},
+                                           SumCase{"hre1", false, 1, 3782.96, 65402.11},
+                                           SumCase{"lre2", true, 2, 3925.60, 66332.72},
+                                           SumCase{"hre2", false, 2, 3611.82, 64063.72},
+                                           SumCase{"lre3", true, 3, 3406.40, 63554.26},
+                                           SumCase{"hre3", false, 3, 3285.54, 61910.64},
+                                           SumCase{"lre4", true, 4, 3228.97, 62032.97},
+                                           SumCase{"hre4", false, 4, 3137.82, 60617.55}),
+                         [](const ::testing::TestParamInfo<SumCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(CiTables, FallStrictlyFromTheFifthAnswerOn) {
     const CiTables& t = filledTables();

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ostream>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -39,21 +39,20 @@ TEST_P(FirstEstimate, MatchesKnownValue) {
         << "seeds " << c.lo << " and " << c.hi << ", spread " << c.spread;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Seeds, FirstEstimate,
-    ::testing::Values(
-        // Flat minimum over 1..73: midpoint.
-        SeedCase{0, 100, kSpread, 37.0},
-        // Flat over 32..58; 33 lies below 32 by less than the tie margin and must
-        // extend the tie rather than restart it (which would give 45.5).
-        SeedCase{20, 80, kSpread, 45.0},
-        // Single minimum at 50, refined on the grid.
-        SeedCase{35, 65, kSpread, 49.75}, SeedCase{40, 60, kSpread, 49.75}, SeedCase{45, 75, kSpread, 59.7},
-        SeedCase{8, 12, kSpread, 9.95},
-        // Seeds far above the scanned range cost 12000 at every candidate.
-        SeedCase{185, 215, kSpread, 50.5},
-        // Zero spread: 1..99 tie at 0, 100 costs 12000.
-        SeedCase{0, 100, 0.0, 50.0}));
+INSTANTIATE_TEST_SUITE_P(Seeds, FirstEstimate,
+                         ::testing::Values(
+                             // Flat minimum over 1..73: midpoint.
+                             SeedCase{0, 100, kSpread, 37.0},
+                             // Flat over 32..58; 33 lies below 32 by less than the tie margin and must
+                             // extend the tie rather than restart it (which would give 45.5).
+                             SeedCase{20, 80, kSpread, 45.0},
+                             // Single minimum at 50, refined on the grid.
+                             SeedCase{35, 65, kSpread, 49.75}, SeedCase{40, 60, kSpread, 49.75},
+                             SeedCase{45, 75, kSpread, 59.7}, SeedCase{8, 12, kSpread, 9.95},
+                             // Seeds far above the scanned range cost 12000 at every candidate.
+                             SeedCase{185, 215, kSpread, 50.5},
+                             // Zero spread: 1..99 tie at 0, 100 costs 12000.
+                             SeedCase{0, 100, 0.0, 50.0}));
 
 // ---------------------------------------------------------------- whole runs
 
@@ -63,7 +62,9 @@ struct RunCase {
     std::vector<int> answers;
     std::vector<double> expected; // estimate after the seeds, then after each answer
 };
-void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Run : public ::testing::TestWithParam<RunCase> {};
 
@@ -85,15 +86,20 @@ TEST_P(Run, EstimatesFollowTheAnswers) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, Run,
     ::testing::Values(
-        RunCase{"Mixed", 0, 100, {0, 1, 1, 0, 1, 1, 0, 1},
+        RunCase{"Mixed",
+                0,
+                100,
+                {0, 1, 1, 0, 1, 1, 0, 1},
                 {37.0, 67.0, 51.74, 44.28, 47.81, 45.68, 44.28, 45.3, 44.36}},
         // Climbs to the top of the refinement grid around candidate 100 and stays.
-        RunCase{"FailuresOnly", 0, 100, {0, 0, 0, 0, 0, 0, 0, 0},
+        RunCase{"FailuresOnly",
+                0,
+                100,
+                {0, 0, 0, 0, 0, 0, 0, 0},
                 {37.0, 67.0, 83.09, 91.11, 95.64, 99.25, 101.0, 101.0, 101.0}},
         // 2.5 enters the list as 3 (halves away from zero), which gives 1.5 before
         // the bottom of the grid around candidate 1.
-        RunCase{"SuccessesOnly", 0, 100, {1, 1, 1, 1, 1, 1, 1},
-                {37.0, 14.0, 5.5, 2.5, 1.5, 0.0, 0.0, 0.0}},
+        RunCase{"SuccessesOnly", 0, 100, {1, 1, 1, 1, 1, 1, 1}, {37.0, 14.0, 5.5, 2.5, 1.5, 0.0, 0.0, 0.0}},
         // 32.5 enters as 33; entered as 32 the last estimate would be 25.87.
         RunCase{"HalfRoundsAwayFromZero", 20, 80, {1, 1}, {45.0, 32.5, 26.37}}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
@@ -270,7 +276,9 @@ TEST(CummGauss, TailsBeforeTheCutOffAreNotZero) {
 struct LogCase {
     double x, expected, tol;
 };
-void PrintTo(const LogCase& c, std::ostream* os) { *os << "fixlog(" << c.x << ") = " << c.expected; }
+void PrintTo(const LogCase& c, std::ostream* os) {
+    *os << "fixlog(" << c.x << ") = " << c.expected;
+}
 
 class FixLog : public ::testing::TestWithParam<LogCase> {};
 
@@ -281,16 +289,19 @@ TEST_P(FixLog, FloorsBelowTheLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixLog,
-                         ::testing::Values(LogCase{1e-100, -230.2585093, 1e-6}, LogCase{9.9e-101, -12000.0, 0},
-                                           LogCase{0.0, -12000.0, 0}, LogCase{-1.0, -12000.0, 0},
-                                           LogCase{1.0, 0.0, 0}, LogCase{std::exp(2.0), 2.0, 1e-15}));
+                         ::testing::Values(LogCase{1e-100, -230.2585093, 1e-6},
+                                           LogCase{9.9e-101, -12000.0, 0}, LogCase{0.0, -12000.0, 0},
+                                           LogCase{-1.0, -12000.0, 0}, LogCase{1.0, 0.0, 0},
+                                           LogCase{std::exp(2.0), 2.0, 1e-15}));
 
 // ---------------------------------------------------------------- the list
 
 struct RoundCase {
     double stim, stored;
 };
-void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.stim << " -> " << c.stored; }
+void PrintTo(const RoundCase& c, std::ostream* os) {
+    *os << c.stim << " -> " << c.stored;
+}
 
 class InsertStimulus : public ::testing::TestWithParam<RoundCase> {};
 
@@ -355,7 +366,9 @@ struct YieldCase {
     double lo, hi;
     int expectedCalls;
 };
-void PrintTo(const YieldCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const YieldCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Yield : public ::testing::TestWithParam<YieldCase> {};
 
@@ -374,13 +387,14 @@ TEST_P(Yield, CalledOncePerPassOfEachLoop) {
     EXPECT_EQ(calls, c.expectedCalls);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Yield,
-    ::testing::Values(
-        // Flat: 100 evaluations of 2 terms, plus 100 candidates.
-        YieldCase{"Flat", 0, 100, 100 * 2 + 100},
-        // Refined: 301 evaluations of 2 terms, 100 candidates, 200 further grid points.
-        YieldCase{"Refined", 35, 65, 301 * 2 + 100 + 200}),
-    [](const ::testing::TestParamInfo<YieldCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Yield,
+                         ::testing::Values(
+                             // Flat: 100 evaluations of 2 terms, plus 100 candidates.
+                             YieldCase{"Flat", 0, 100, 100 * 2 + 100},
+                             // Refined: 301 evaluations of 2 terms, 100 candidates, 200 further grid points.
+                             YieldCase{"Refined", 35, 65, 301 * 2 + 100 + 200}),
+                         [](const ::testing::TestParamInfo<YieldCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
