@@ -5,6 +5,7 @@
 #include "app/ticks.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPainter>
@@ -102,7 +103,13 @@ void Window4::PushButton1_Action() {
     QPrintDialog dialog(&printer);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    printText(printer, text());
+    if (printText(printer, text()))
+        return;
+    // A printer that cannot be drawn on (an output file that cannot be written, say)
+    // would otherwise leave the operator waiting for pages that never come.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Output"), QStringLiteral("The report was not printed."),
+                    QMessageBox::Ok, this);
+    box.exec();
 }
 
 void Window4::PushButton2_Action() {
