@@ -126,6 +126,8 @@ struct GuideCase {
     std::vector<std::pair<int, QRgb>> rows; // every row a guide line lies on, with its colour
 };
 
+void PrintTo(const GuideCase& c, std::ostream* os) { *os << c.name; }
+
 class GraphGuides : public ::testing::TestWithParam<GuideCase> {};
 
 TEST_P(GraphGuides, RowsAndColours) {
@@ -239,6 +241,8 @@ struct ScaleCase {
     const char* name;
     double estimate4, lci4, uci4;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 
 class GraphScale : public ::testing::TestWithParam<ScaleCase> {};
 

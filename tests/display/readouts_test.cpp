@@ -19,6 +19,8 @@ struct BigNumberCase {
     const char* text;
 };
 
+void PrintTo(const BigNumberCase& c, std::ostream* os) { *os << c.estimate << " -> " << c.text; }
+
 class BigNumber : public ::testing::TestWithParam<BigNumberCase> {};
 
 TEST_P(BigNumber, MappedRoundedMasked) {
@@ -40,6 +42,8 @@ struct HistoryCase {
     double lower, upper;
     const char* row;
 };
+
+void PrintTo(const HistoryCase& c, std::ostream* os) { *os << c.row; }
 
 class HistoryRow : public ::testing::TestWithParam<HistoryCase> {};
 
@@ -63,6 +67,10 @@ struct QuickCase {
     const char* value;
     const char* ci;
 };
+
+void PrintTo(const QuickCase& c, std::ostream* os) {
+    *os << c.percent << "% of " << c.estimate << " with " << c.lre << " and " << c.hre;
+}
 
 class QuickReferenceRow : public ::testing::TestWithParam<QuickCase> {};
 

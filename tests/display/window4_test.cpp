@@ -165,17 +165,28 @@ TEST_F(Window4Test, WindowRecordAndControls) {
     }
 }
 
-class FieldText : public Window4Test, public ::testing::WithParamInterface<QString> {};
+struct FieldCase {
+    const char* name;
+    QString text;
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+class FieldText : public Window4Test, public ::testing::WithParamInterface<FieldCase> {};
 
 TEST_P(FieldText, ReadsBackExactly) {
-    showReport(GetParam());
-    EXPECT_EQ(Window4::instance()->text(), GetParam());
+    showReport(GetParam().text);
+    EXPECT_EQ(Window4::instance()->text(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window4, FieldText,
-                         ::testing::Values(reportOf(12), QString(), QStringLiteral("\r"), QStringLiteral("a\r\r\rb"),
-                                           QStringLiteral("no line end"),
-                                           QString::fromUtf8("tab\there, no-break\u00a0space, \u00e9\u2028x\r")));
+INSTANTIATE_TEST_SUITE_P(
+    Window4, FieldText,
+    ::testing::Values(FieldCase{"Report", reportOf(12)}, FieldCase{"Empty", QString()},
+                      FieldCase{"OneLineEnd", QStringLiteral("\r")}, FieldCase{"EmptyLines", QStringLiteral("a\r\r\rb")},
+                      FieldCase{"NoLineEnd", QStringLiteral("no line end")},
+                      FieldCase{"TabNoBreakSpaceLineSeparator",
+                                QString::fromUtf8("tab\there, no-break\u00a0space, \u00e9\u2028x\r")}),
+    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Window4Test, OperatorEditsAreKeptWithCrLineEnds) {
     const QString text = reportOf(3);
@@ -266,6 +277,8 @@ struct SaveCase {
     QByteArray before; // what the file held, empty for none
 };
 
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveText : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveText, WritesTheCharactersAndNothingElse) {
@@ -349,6 +362,8 @@ struct PrintCase {
     const char* name;
     QString text;
 };
+
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
 
 class PrintText : public ::testing::TestWithParam<PrintCase> {};
 
