@@ -1,0 +1,445 @@
+// The whole tool as an operator uses it: its own X server, an empty home folder, and
+// nothing but real pointer clicks and key presses. Results are read only from what the
+// tool shows on the screen and from the files it saves; the rows the report must hold
+// are worked out here from the estimation engine for the same answers.
+//
+// Options: --binary PATH (the tool to start) and --artefacts DIR (screenshots and the
+// tool's output, kept for a look after a failure).
+#include "childprocess.h"
+#include "xdesktop.h"
+
+#include "app/numtext.h"
+#include "engine/citables.h"
+#include "engine/estimator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using childprocess::waitFor;
+using xdesktop::Pixels;
+using xdesktop::Rect;
+
+std::string gBinary;
+std::string gArtefacts;
+
+const char* const kMainTitle = "^Adaptive PEST Procedure $";
+const char* const kPrefsTitle = "^Preferences$";
+const char* const kKeyTitle = "^Select a key$";
+const char* const kOutputTitle = "^Output$";
+const char* const kSaveTitle = "^Save As$";
+
+constexpr int kContentWidth = 789;
+constexpr int kContentHeight = 602;
+
+// Places inside the main window's content, the preferences window and the output window.
+constexpr Rect kStart{424, 206, 143, 48};
+constexpr Rect kReset{587, 205, 80, 20};
+constexpr Rect kPrintSave{681, 205, 80, 20};
+constexpr Rect kPrefs{587, 234, 80, 20};
+constexpr Rect kQuit{681, 233, 80, 20};
+constexpr Rect kGraph{15, 13, 378, 198};
+constexpr Rect kHistory{15, 243, 378, 260};
+constexpr Rect kBigNumber{467, 443, 260, 166};
+constexpr Rect kPrefsOk{464, 304, 69, 20};
+constexpr Rect kSuccessKeyButton{289, 43, 228, 22};
+constexpr Rect kFailKeyButton{289, 191, 228, 22};
+constexpr Rect kOutputSave{562, 46, 69, 20};
+constexpr Rect kOutputClose{562, 78, 69, 20};
+
+const std::string kFirstPrefs = "PESTPREFS\t0\t100\t100\t121\t110\t0\t0\t1\t0\t0\t0\tENDOFFILE";
+const std::string kNewKeyPrefs = "PESTPREFS\t0\t100\t100\t13\t102\t0\t0\t1\t0\t0\t0\tENDOFFILE";
+
+// Method 1 seeds its run with a miss at 0 and a hit at 100 and a spread of 7.
+constexpr double kSpread = 7;
+// The simulated subject: threshold in the units the big number shows, and the seed of
+// the answers drawn from its psychometric function.
+constexpr double kTrueThreshold = 55;
+constexpr std::uint32_t kSubjectSeed = 20240611;
+constexpr int kAnswers = 24;
+
+// The output the big number shows for an estimate.
+int shownOutput(double estimate) {
+    return static_cast<int>(numtext::roundHalfAway(estimate * 84.0 / 100.0 + 20.0));
+}
+
+// P(MEP | output s) = Phi((s - T) / (0.07 T)).
+double mepProbability(double output) {
+    const double z = (output - kTrueThreshold) / (0.07 * kTrueThreshold);
+    return 0.5 * std::erfc(-z / std::sqrt(2.0));
+}
+
+// A history row: "NN  SSS.SS  R.R   LLL.LL  UUU.UU" and CR.
+std::string historyRow(int n, double setting, int response, double lower, double upper) {
+    using numtext::formatMask;
+    return formatMask(n, "00") + "  " + formatMask(setting, "000.00") + "  " + formatMask(response, "0.0") +
+           "   " + formatMask(lower, "000.00") + "  " + formatMask(upper, "000.00") + "\r";
+}
+
+// What a method-1 run with these answers must leave in the history, newest row first.
+std::string expectedHistory(const std::vector<int>& answers) {
+    Estimator est;
+    CiTables ci;
+    ci.fill();
+    est.startBestPest(0, 100);
+    double x = est.finalThreshold(kSpread);
+    std::string rows;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const int n = static_cast<int>(i) + 1;
+        est.insertstimulus(x, answers[i]);
+        const double next = est.finalThreshold(kSpread);
+        const double lower = lowerLimit(next, CiTables::at(ci.lower(1), n));
+        const double upper = upperLimit(next, CiTables::at(ci.upper(1), n));
+        rows = historyRow(n, x, answers[i], lower, upper) + rows;
+        x = next;
+    }
+    return rows;
+}
+
+// The end of a method-1 report, from the strategy line on: every byte is fixed by the
+// history.
+std::string expectedReportTail(const std::vector<int>& answers) {
+    return "Maximum-Liklihood Strategy:\r"
+           "Estimation Method: THRESHOLD ESTIMATION WITHOUT A PRIORI INFORMATION\r\r"
+           "HISTORY:\r"
+           "#   SETTING TMSIE  LCI     UCI\r" +
+           expectedHistory(answers) + "\r";
+}
+
+std::string visible(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\r')
+            out += "\\r\n";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+    return out;
+}
+
+Rect centreOf(const Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2, 0, 0}; }
+
+class OperatorSession : public ::testing::Test {
+protected:
+    childprocess::TempDir temp{"pest-realwindow"};
+    xdesktop::XServer x;
+    std::unique_ptr<xdesktop::Desktop> desk;
+    childprocess::Child tool;
+    std::string marker;
+    std::string home;
+    std::string toolLog;
+    std::string mainWindow;
+    Rect content; // the main window's content area on the screen
+
+    void SetUp() override {
+        ASSERT_FALSE(temp.path().empty());
+        ASSERT_FALSE(gBinary.empty()) << "--binary is required";
+        mkdir(gArtefacts.c_str(), 0755);
+        toolLog = gArtefacts + "/pest-output.txt";
+        std::string error;
+        ASSERT_TRUE(x.start(gArtefacts + "/xvfb.log", &error)) << error;
+        desk = std::make_unique<xdesktop::Desktop>(x.display());
+        home = temp.file("home");
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        marker = temp.path();
+    }
+
+    void TearDown() override {
+        if (HasFailure() && desk) {
+            desk->screenshot(gArtefacts + "/at-failure.png");
+            std::cerr << "--- the tool's output (" << toolLog << "):\n"
+                      << childprocess::readFile(toolLog) << "--- a screenshot is in " << gArtefacts
+                      << "/at-failure.png\n";
+        }
+        tool.stop();
+        x.stop();
+    }
+
+    Rect onScreen(const Rect& origin, const Rect& r) const { return {origin.x + r.x, origin.y + r.y, r.w, r.h}; }
+
+    void clickAt(const Rect& origin, const Rect& control) {
+        const Rect c = centreOf(control);
+        ASSERT_TRUE(desk->click(origin.x + c.x, origin.y + c.y));
+    }
+
+    Pixels grab(const Rect& inContent) const { return desk->grab(onScreen(content, inContent)); }
+
+    // The region once it has stopped changing: two grabs in a row that agree.
+    Pixels settled(const Rect& inContent) const {
+        Pixels last = grab(inContent);
+        waitFor(
+            [&] {
+                Pixels now = grab(inContent);
+                const bool same = !now.empty() && now == last;
+                last = std::move(now);
+                return same;
+            },
+            30s, 100ms);
+        return last;
+    }
+
+    bool changes(const Rect& inContent, const Pixels& from, std::chrono::milliseconds timeout) const {
+        return waitFor(
+            [&] {
+                const Pixels now = grab(inContent);
+                return !now.empty() && now != from;
+            },
+            timeout, 50ms);
+    }
+
+    // Presses a key in the main window, as often as needed, until the history shows a
+    // new row. A key that lands in the half-second wait after the previous answer is
+    // dropped by the tool, so a press without effect is repeated.
+    void answer(const std::string& keysym) {
+        const Pixels before = settled(kHistory);
+        ASSERT_FALSE(before.empty());
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            ASSERT_TRUE(desk->focus(mainWindow));
+            ASSERT_TRUE(desk->key(keysym));
+            if (changes(kHistory, before, 1500ms)) {
+                // Let the half-second wait pass before anyone presses the next key.
+                std::this_thread::sleep_for(600ms);
+                return;
+            }
+        }
+        FAIL() << "the key " << keysym << " brought no new history row within a minute";
+    }
+
+    // A key that must not answer: the history stays as it is.
+    void nonAnswer(const std::string& keysym) {
+        const Pixels before = settled(kHistory);
+        ASSERT_TRUE(desk->focus(mainWindow));
+        ASSERT_TRUE(desk->key(keysym));
+        EXPECT_FALSE(changes(kHistory, before, 1500ms)) << "the key " << keysym << " was taken as an answer";
+        std::this_thread::sleep_for(600ms);
+    }
+
+    // Clicks a main-window button and waits for its effect on a region.
+    void pressAndWatch(const Rect& button, const Rect& region, const char* what) {
+        const Pixels before = settled(region);
+        ASSERT_NO_FATAL_FAILURE(clickAt(content, button));
+        ASSERT_TRUE(changes(region, before, 60s)) << what << " showed no effect";
+    }
+
+    std::string configPrefs() const { return home + "/.config/pest/PREFS"; }
+
+    // Every file called PREFS under the home folder.
+    std::vector<std::string> prefsFiles() const {
+        const auto o = childprocess::run({"find", home, "-name", "PREFS", "-type", "f"});
+        std::vector<std::string> files;
+        std::istringstream lines(o.out);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                files.push_back(line);
+        return files;
+    }
+
+    void startTool() {
+        childprocess::Env env = childprocess::currentEnvironment();
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                                 "XAUTHORITY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME", "SESSION_MANAGER"})
+            env.erase(name);
+        const std::string runtime = temp.file("runtime");
+        mkdir(runtime.c_str(), 0700);
+        env["HOME"] = home;
+        env["XDG_RUNTIME_DIR"] = runtime;
+        env["DISPLAY"] = x.display();
+        env["QT_QPA_PLATFORM"] = "xcb";
+        // No audio server here: the tool must work without one, and must not start one.
+        env["PULSE_SERVER"] = "unix:" + temp.file("no-audio-server");
+        env["PEST_REALWINDOW_RUN"] = marker;
+        launched = std::chrono::steady_clock::now();
+        ASSERT_TRUE(tool.start({gBinary}, env, toolLog, toolLog)) << tool.error();
+    }
+    std::chrono::steady_clock::time_point launched;
+
+    // Step 1: the main window, then by itself the preferences window; OK writes the file.
+    void firstStart() {
+        using Clock = std::chrono::steady_clock;
+        std::optional<Clock::time_point> mainSeen, prefsSeen;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (!mainSeen && !desk->windows(kMainTitle).empty())
+                    mainSeen = Clock::now();
+                if (!prefsSeen && !desk->windows(kPrefsTitle).empty())
+                    prefsSeen = Clock::now();
+                return mainSeen && prefsSeen;
+            },
+            60s, 20ms))
+            << "main window seen: " << mainSeen.has_value() << ", Preferences seen: " << prefsSeen.has_value();
+        ASSERT_TRUE(tool.running());
+        EXPECT_LE(*mainSeen, *prefsSeen) << "Preferences came before the main window";
+        const auto sinceLaunch = std::chrono::duration_cast<std::chrono::milliseconds>(*prefsSeen - launched);
+        const auto sinceMain = std::chrono::duration_cast<std::chrono::milliseconds>(*prefsSeen - *mainSeen);
+        std::cout << "Preferences appeared " << sinceMain.count() << " ms after the main window ("
+                  << sinceLaunch.count() << " ms after launch)\n";
+        // The preferences are read by a one-second timer started as the window opens.
+        EXPECT_GE(sinceLaunch.count(), 900) << "Preferences came too early to be the one-second read";
+
+        mainWindow = desk->windows(kMainTitle).front();
+        Rect g;
+        ASSERT_TRUE(desk->geometry(mainWindow, &g));
+        ASSERT_EQ(g.w, kContentWidth) << "no window manager should frame the window";
+        ASSERT_GE(g.h, kContentHeight);
+        // The menu bar sits above the content.
+        content = {g.x, g.y + g.h - kContentHeight, kContentWidth, kContentHeight};
+
+        const std::string prefs = desk->windows(kPrefsTitle).front();
+        Rect p;
+        ASSERT_TRUE(desk->geometry(prefs, &p));
+        ASSERT_NO_FATAL_FAILURE(clickAt(p, kPrefsOk));
+        ASSERT_TRUE(desk->waitForNoWindow(kPrefsTitle, 60s)) << "OK did not close Preferences";
+
+        const auto files = prefsFiles();
+        ASSERT_EQ(files.size(), 1u) << "one PREFS file under the empty home";
+        EXPECT_EQ(files.front(), configPrefs()) << "PREFS is not where the per-user configuration folder has it";
+        prefsPath = files.front();
+        EXPECT_EQ(visible(childprocess::readFile(prefsPath)), visible(kFirstPrefs));
+
+        // The start picture in the graph area shows that the copy found its resources.
+        const Pixels graph = settled(kGraph);
+        EXPECT_GT(graph.inkShare(), 0.02) << "the graph area is blank: no start picture, resources not found";
+    }
+    std::string prefsPath;
+
+    // Step 2: START with method 1 and a run answered by the simulated subject.
+    void runWithSimulatedSubject() {
+        ASSERT_NO_FATAL_FAILURE(pressAndWatch(kStart, kBigNumber, "START"));
+        Estimator est;
+        est.startBestPest(0, 100);
+        double x = est.finalThreshold(kSpread);
+        std::mt19937 subject(kSubjectSeed);
+        for (int n = 1; n <= kAnswers; ++n) {
+            const double u = subject() / 4294967296.0;
+            const int r = u < mepProbability(shownOutput(x)) ? 1 : 0;
+            ASSERT_NO_FATAL_FAILURE(answer(r ? "y" : "n")) << "answer " << n;
+            answers.push_back(r);
+            est.insertstimulus(x, r);
+            x = est.finalThreshold(kSpread);
+        }
+        // The seed gives a run with both kinds of answer.
+        EXPECT_NE(std::count(answers.begin(), answers.end(), 1), 0);
+        EXPECT_NE(std::count(answers.begin(), answers.end(), 0), 0);
+        desk->screenshot(gArtefacts + "/after-answers.png");
+    }
+    std::vector<int> answers;
+
+    // Step 3: Print/Save, Save, a path typed into the save dialog. Returns the bytes.
+    void saveReport(const std::string& path, std::string* saved) {
+        ASSERT_NO_FATAL_FAILURE(clickAt(content, kPrintSave));
+        const std::string output = desk->waitForWindow(kOutputTitle, 60s);
+        ASSERT_FALSE(output.empty()) << "Print/Save opened no Output window";
+        Rect o;
+        ASSERT_TRUE(desk->geometry(output, &o));
+        ASSERT_NO_FATAL_FAILURE(clickAt(o, kOutputSave));
+        const std::string dialog = desk->waitForWindow(kSaveTitle, 60s);
+        ASSERT_FALSE(dialog.empty()) << "Save opened no save dialog";
+        ASSERT_TRUE(desk->focus(dialog));
+        ASSERT_TRUE(desk->key("ctrl+a"));
+        ASSERT_TRUE(desk->type(path));
+        ASSERT_TRUE(desk->key("Return"));
+        ASSERT_TRUE(desk->waitForNoWindow(kSaveTitle, 60s)) << "the save dialog stayed open";
+        ASSERT_TRUE(waitFor([&] { return childprocess::fileExists(path); }, 60s)) << path << " was not saved";
+        *saved = childprocess::readFile(path);
+        // Out of the way of the history, which it partly covers.
+        ASSERT_NO_FATAL_FAILURE(clickAt(o, kOutputClose));
+        ASSERT_TRUE(desk->waitForNoWindow(kOutputTitle, 60s)) << "Close left the Output window open";
+    }
+
+    void expectReport(const std::string& saved, const std::vector<int>& given) {
+        const std::string tail = expectedReportTail(given);
+        const auto at = saved.find("Maximum-Liklihood Strategy:");
+        ASSERT_NE(at, std::string::npos) << visible(saved);
+        EXPECT_EQ(visible(saved.substr(at)), visible(tail));
+        EXPECT_EQ(saved.substr(at), tail) << "the saved report differs from the engine's rows";
+        EXPECT_EQ(saved.find('\n'), std::string::npos) << "report lines end with CR alone";
+    }
+
+    // Step 5: new keys chosen with real key presses; the new keys answer, the old do not.
+    void newKeys() {
+        ASSERT_NO_FATAL_FAILURE(clickAt(content, kPrefs));
+        const std::string prefs = desk->waitForWindow(kPrefsTitle, 60s);
+        ASSERT_FALSE(prefs.empty()) << "Prefs opened no Preferences window";
+        Rect p;
+        ASSERT_TRUE(desk->geometry(prefs, &p));
+        const std::pair<Rect, const char*> choices[] = {{kSuccessKeyButton, "Return"}, {kFailKeyButton, "f"}};
+        for (const auto& [button, keysym] : choices) {
+            ASSERT_NO_FATAL_FAILURE(clickAt(p, button));
+            const std::string capture = desk->waitForWindow(kKeyTitle, 60s);
+            ASSERT_FALSE(capture.empty()) << "no key-capture dialog";
+            ASSERT_TRUE(desk->focus(capture));
+            ASSERT_TRUE(desk->key(keysym));
+            ASSERT_TRUE(desk->waitForNoWindow(kKeyTitle, 60s)) << keysym << " did not close the dialog";
+        }
+        ASSERT_NO_FATAL_FAILURE(clickAt(p, kPrefsOk));
+        ASSERT_TRUE(desk->waitForNoWindow(kPrefsTitle, 60s));
+        EXPECT_EQ(visible(childprocess::readFile(prefsPath)), visible(kNewKeyPrefs));
+
+        // START is locked during a run: Reset first.
+        ASSERT_NO_FATAL_FAILURE(pressAndWatch(kReset, kBigNumber, "Reset"));
+        ASSERT_NO_FATAL_FAILURE(pressAndWatch(kStart, kBigNumber, "START"));
+        ASSERT_NO_FATAL_FAILURE(nonAnswer("y"));
+        ASSERT_NO_FATAL_FAILURE(answer("Return"));
+        ASSERT_NO_FATAL_FAILURE(nonAnswer("n"));
+        ASSERT_NO_FATAL_FAILURE(answer("f"));
+    }
+
+    // Step 6: Quit ends the process, and nothing it started lives on.
+    void quit() {
+        ASSERT_NO_FATAL_FAILURE(clickAt(content, kQuit));
+        const auto status = tool.wait(60s);
+        ASSERT_TRUE(status.has_value()) << "the tool still runs a minute after Quit";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        const auto left = childprocess::processesWithEnvironment("PEST_REALWINDOW_RUN", marker);
+        EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the tool still run, the first "
+                                  << (left.empty() ? 0 : left.front());
+    }
+};
+
+TEST_F(OperatorSession, FirstStartRunReportNewKeysQuit) {
+    ASSERT_NO_FATAL_FAILURE(startTool());
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_NO_FATAL_FAILURE(runWithSimulatedSubject());
+
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(saveReport(temp.file("report.txt"), &saved));
+    ASSERT_NO_FATAL_FAILURE(expectReport(saved, answers));
+
+    ASSERT_NO_FATAL_FAILURE(newKeys());
+    ASSERT_NO_FATAL_FAILURE(saveReport(temp.file("new-keys.txt"), &saved));
+    ASSERT_NO_FATAL_FAILURE(expectReport(saved, {1, 0}));
+
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--binary") == 0)
+            gBinary = argv[++i];
+        else if (std::strcmp(argv[i], "--artefacts") == 0)
+            gArtefacts = argv[++i];
+    }
+    if (gArtefacts.empty())
+        gArtefacts = "realwindow-artefacts";
+    return RUN_ALL_TESTS();
+}

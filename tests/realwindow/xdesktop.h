@@ -1,0 +1,73 @@
+// A private X server (Xvfb) and the operator's hands and eyes on it: real pointer and
+// keyboard events through xdotool, and pixels read back with ImageMagick's import.
+#pragma once
+
+#include "childprocess.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xdesktop {
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Raw 8-bit RGB pixels of a screen region, row by row.
+struct Pixels {
+    Rect area;
+    std::vector<std::uint8_t> rgb;
+    bool operator==(const Pixels& o) const { return rgb == o.rgb; }
+    bool operator!=(const Pixels& o) const { return !(*this == o); }
+    bool empty() const { return rgb.empty(); }
+    // Share of pixels that are not (nearly) white.
+    double inkShare() const;
+};
+
+class XServer {
+public:
+    // Starts Xvfb on the first free display number (the server picks it itself, so
+    // that tests running side by side never share a display).
+    bool start(const std::string& logPath, std::string* error);
+    void stop() { server_.stop(); }
+    const std::string& display() const { return display_; }
+    bool running() { return server_.running(); }
+
+private:
+    childprocess::Child server_;
+    std::string display_;
+};
+
+// Every call runs a helper program against `display`; failures are reported by the
+// return value, never thrown.
+class Desktop {
+public:
+    explicit Desktop(std::string display) : display_(std::move(display)) {}
+
+    // Visible top-level windows whose title matches the extended regular expression.
+    std::vector<std::string> windows(const std::string& titleRegex) const;
+    // The first such window, waiting up to `timeout` for it to be shown; "" if none.
+    std::string waitForWindow(const std::string& titleRegex, std::chrono::milliseconds timeout) const;
+    // Waits until no visible window matches.
+    bool waitForNoWindow(const std::string& titleRegex, std::chrono::milliseconds timeout) const;
+    // The window's area on the screen (no window manager: no frame around it).
+    bool geometry(const std::string& window, Rect* out) const;
+
+    bool click(int x, int y) const;
+    bool focus(const std::string& window) const;
+    // One key by its X keysym name: "y", "Return".
+    bool key(const std::string& keysym) const;
+    bool type(const std::string& text) const;
+
+    // The region's pixels as the screen shows them now; empty on failure.
+    Pixels grab(const Rect& area) const;
+    bool screenshot(const std::string& pngPath) const;
+
+private:
+    childprocess::Output tool(const std::vector<std::string>& argv,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+    std::string display_;
+};
+
+} // namespace xdesktop
