@@ -82,10 +82,12 @@ Window1::Window1() : QMainWindow(nullptr) {
 Window1::~Window1() {
     if (Window2::prefsTarget() == this)
         Window2::setPrefsTarget(nullptr);
-    // The menu bar is shared for the life of the program; do not let it die with us.
-    if (menuBar() == MenuBar1::instance())
-        setMenuBar(new QMenuBar());
-    MenuBar1::instance()->setParent(nullptr);
+    // The menu bar is the program's, shared with the application object: take it out
+    // before the window deletes its children. Replacing it through setMenuBar() would
+    // schedule it for deletion and leave the shared instance dangling.
+    MenuBar1* bar = MenuBar1::instance();
+    if (bar->parent() == this)
+        bar->setParent(nullptr);
 }
 
 void Window1::Layout() {

@@ -1,0 +1,439 @@
+// The answer cycle, driven by real key events: the example run, reliability levels,
+// limits, the answer limit, key decoding, the wait, the graph and the quick reference.
+#include "runsupport.h"
+
+#include "app/ticks.h"
+#include "engine/citables.h"
+
+#include "run/canvas.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <cmath>
+#include <map>
+
+namespace {
+
+class Answers : public RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        useTestKeysAndVolumes();
+    }
+    void startMethod(int method, const char* guess = "50") {
+        if (method > 1 && !w->RadioButton3->isEnabled())
+            click(w->PushButton3);
+        selectMethod(method);
+        FirstGuess dialog({{QString::fromLatin1(guess), false}});
+        click(w->PushButton1);
+    }
+    // Replaces the response list, as if the run so far had led to it, so that the
+    // next answer gives a chosen estimate.
+    void setList(double lower, double upper, double nextOutput) {
+        w->est.clear();
+        w->est.startBestPest(lower, upper);
+        w->presentstim = nextOutput;
+    }
+    QString text(const char* name) const { return label(name)->text(); }
+};
+
+struct ExampleRow {
+    char key;
+    double tested;   // output under test when the key came
+    double estimate; // the next output
+    const char* big;
+    const char* row;
+    const char* mt; // "" while the read-out keeps its text
+    const char* ci;
+};
+
+// The example run from seeds 0 and 100 with method 1.
+const ExampleRow kExample[] = {
+    {'n', 37.0, 67.0, "76", "01  037.00  0.0   086.13  089.81\r", "", ""},
+    {'y', 67.0, 51.74, "63", "02  067.00  1.0   052.54  054.15\r", "", ""},
+    {'y', 51.74, 44.28, "57", "03  051.74  1.0   039.62  050.34\r", "", ""},
+    {'n', 44.28, 47.81, "60", "04  044.28  0.0   041.79  053.08\r", "MT Estimate: 60.1604", "CI: 55.10 - 64.58"},
+    {'y', 47.81, 45.68, "58", "05  047.81  1.0   040.22  051.59\r", "MT Estimate: 58.3712", "CI: 53.78 - 63.34"},
+    {'y', 45.68, 44.28, "57", "06  045.68  1.0   039.53  048.63\r", "MT Estimate: 57.1952", "CI: 53.21 - 60.85"},
+    {'n', 44.28, 45.3, "58", "07  044.28  0.0   041.20  049.28\r", "MT Estimate: 58.052", "CI: 54.61 - 61.39"},
+    {'y', 45.3, 44.36, "57", "08  045.30  1.0   040.48  047.81\r", "MT Estimate: 57.2624", "CI: 54.00 - 60.16"},
+};
+
+TEST_F(Answers, MethodOneRunFollowsTheExampleTable) {
+    startMethod(1);
+    ASSERT_EQ(text("StaticText4"), QStringLiteral("51"));
+    QString history;
+    int n = 0;
+    for (const ExampleRow& r : kExample) {
+        ++n;
+        SCOPED_TRACE(n);
+        EXPECT_NEAR(w->presentstim, r.tested, 1e-9);
+        pressChar(r.key);
+        ASSERT_EQ(w->answerCount(), n);
+        // The tested output enters the list rounded; the estimate itself is not rounded.
+        EXPECT_EQ(w->est.thevariable2[n + 2], std::round(r.tested));
+        EXPECT_EQ(w->est.thevariable1[n + 2], r.key == 'y' ? 1.0 : 0.0);
+        EXPECT_NEAR(w->presentstim, r.estimate, 1e-9);
+        EXPECT_NEAR(w->estimate[n], r.estimate, 1e-9);
+        EXPECT_EQ(w->lastsetting, w->laststim);
+        EXPECT_NEAR(w->lastsetting, r.tested, 1e-9);
+        EXPECT_EQ(w->spokenNumber(), static_cast<int>(std::lround(r.estimate)));
+        EXPECT_EQ(text("StaticText4"), QString::fromLatin1(r.big));
+        EXPECT_EQ(text("StaticText5"), QStringLiteral("Next Output to Try: "));
+        history.prepend(QString::fromLatin1(r.row));
+        EXPECT_EQ(w->historyText(), history);
+        EXPECT_EQ(text("StaticText1"), *r.mt ? QString::fromLatin1(r.mt) : QStringLiteral("MT Estimate:"));
+        EXPECT_EQ(text("StaticText2"), *r.ci ? QString::fromLatin1(r.ci) : QStringLiteral("CI:"));
+    }
+    // The field shows the same rows, one per line.
+    EXPECT_TRUE(w->EditField2->toPlainText().startsWith(QStringLiteral("08  045.30  1.0   040.48  047.81\n07  ")));
+    // One click per answer, at the click volume.
+    EXPECT_EQ(soundLog().count("Click"), 8);
+    for (const PlayEvent& e : soundLog().events) {
+        if (e.name == QLatin1String("Click")) {
+            EXPECT_EQ(e.volume, 73);
+        }
+    }
+    // Red and its one tone at answer 5, at the signal volume.
+    ASSERT_EQ(soundLog().count("ding2"), 1);
+    EXPECT_EQ(textColour(label("StaticText4")), QColor(255, 0, 0));
+}
+
+struct LevelCase {
+    int method;
+    int red, yellow, green; // the answers at which each level begins
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << "method " << c.method; }
+
+class ReliabilityLevels : public Answers, public ::testing::WithParamInterface<LevelCase> {
+protected:
+    // Runs 31 answers and checks the tones and colours; returns nothing.
+    void runAndCheck() {
+        const LevelCase& c = GetParam();
+        const std::size_t before = soundLog().events.size();
+        std::vector<int> toneAt;
+        const QColor black(0, 0, 0), red(255, 0, 0), yellow(255, 220, 56), green(0, 255, 0);
+        for (int n = 1; n <= 31; ++n) {
+            pressChar(n % 3 == 0 ? 'y' : 'n');
+            const QColor expected = n >= c.green ? green : n >= c.yellow ? yellow : n >= c.red ? red : black;
+            for (const char* name : {"StaticText4", "StaticText1", "StaticText2"})
+                EXPECT_EQ(textColour(label(name)), expected) << name << " at answer " << n;
+        }
+        for (std::size_t i = before; i < soundLog().events.size(); ++i) {
+            const PlayEvent& e = soundLog().events[i];
+            if (e.name == QLatin1String("ding2")) {
+                toneAt.push_back(e.answer);
+                EXPECT_EQ(e.volume, 42);
+            }
+        }
+        EXPECT_EQ(toneAt, (std::vector<int>{c.red, c.yellow, c.green}));
+        EXPECT_TRUE(w->mybeep1 && w->mybeep2 && w->mybeep3);
+    }
+};
+
+TEST_P(ReliabilityLevels, ColoursAndOneToneEachAgainAfterReset) {
+    startMethod(GetParam().method);
+    runAndCheck();
+    click(w->PushButton3);
+    for (const char* name : {"StaticText4", "StaticText1", "StaticText2"})
+        EXPECT_EQ(textColour(label(name)), QColor(Qt::black)) << name;
+    FirstGuess dialog({{"50", false}});
+    click(w->PushButton1);
+    runAndCheck();
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ReliabilityLevels,
+                         ::testing::Values(LevelCase{1, 5, 17, 31}, LevelCase{4, 9, 14, 28}),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) {
+                             return "method" + std::to_string(info.param.method);
+                         });
+
+TEST_F(Answers, CiReadOutForAnEstimateOfFiftyAtAnswerTen) {
+    startMethod(1);
+    answer("nyynyynyn");
+    setList(0, 50, 50); // a failure at 50 then gives exactly 50
+    pressChar('n');
+    ASSERT_EQ(w->answerCount(), 10);
+    ASSERT_EQ(w->presentstim, 50.0);
+    EXPECT_NEAR(w->lciarray[10], 46.4055, 1e-9);
+    EXPECT_NEAR(w->uciarray[10], 53.4195, 1e-9);
+    EXPECT_EQ(text("StaticText2"), QStringLiteral("CI: 58.98 - 64.87"));
+    EXPECT_EQ(text("StaticText1"), QStringLiteral("MT Estimate: 62"));
+}
+
+TEST_F(Answers, QuickReferenceAtAnswerTenUsesTheMethodTwoTables) {
+    startMethod(1); // method 1 is on; the quick reference still reads lre2 and hre2
+    answer("nyynyyn");
+    for (const char* name : {"StaticText7", "StaticText8", "StaticText9"})
+        EXPECT_NE(text(name), QStringLiteral("00")) << name;
+    answer("yn");
+    setList(0, 37, 37); // a failure at 37 then gives exactly 37
+    pressChar('n');
+    ASSERT_EQ(w->answerCount(), 10);
+    ASSERT_EQ(w->estimate[10], 37.0);
+    EXPECT_EQ(text("StaticText7"), QStringLiteral("29.60"));
+    EXPECT_EQ(text("StaticText3"), QStringLiteral("CI: 27.59 - 31.53"));
+    EXPECT_EQ(text("StaticText8"), QStringLiteral("37.00"));
+    EXPECT_EQ(text("StaticText23"), QStringLiteral("CI: 34.48 - 39.41"));
+    EXPECT_EQ(text("StaticText9"), QStringLiteral("44.40"));
+    EXPECT_EQ(text("StaticText24"), QStringLiteral("CI: 41.38 - 47.29"));
+    // The history shows the estimate itself, the big number its display mapping.
+    EXPECT_EQ(text("StaticText4"), QStringLiteral("51"));
+    // A pop-up's change brings its row up to date.
+    w->PopupMenu1->setCurrentIndex(50);
+    EXPECT_EQ(text("StaticText7"), QStringLiteral("18.50"));
+    EXPECT_EQ(text("StaticText3"), QStringLiteral("CI: 17.24 - 19.71"));
+}
+
+TEST_F(Answers, QuickReferenceWaitsForTheFourthAnswer) {
+    click(w->PushButton1);
+    answer("nyy");
+    for (const char* name : {"StaticText7", "StaticText8", "StaticText9"})
+        EXPECT_EQ(text(name), QStringLiteral("00")) << name;
+    // START leaves the limits as the window opened with them.
+    for (const char* name : {"StaticText3", "StaticText23", "StaticText24"})
+        EXPECT_EQ(text(name), QStringLiteral("CI: ###-###")) << name;
+    w->PopupMenu2->setCurrentIndex(90);
+    EXPECT_EQ(text("StaticText8"), QStringLiteral("00"));
+}
+
+TEST_F(Answers, AnswerFiftyOneIsTheLastAndAFurtherKeyOnlyWaits) {
+    startMethod(1);
+    for (int n = 1; n <= 51; ++n)
+        pressChar(n % 2 ? 'n' : 'y');
+    ASSERT_EQ(w->answerCount(), 51);
+    // The tables hold nothing for 51: both limits are the estimate.
+    EXPECT_EQ(w->lciarray[51], w->estimate[51]);
+    EXPECT_EQ(w->uciarray[51], w->estimate[51]);
+    EXPECT_EQ(w->historyText().count(QLatin1Char('\r')), 51);
+    const QString top = w->historyText().left(33);
+    EXPECT_EQ(top.mid(18, 6), top.mid(26, 6));
+
+    const QString history = w->historyText();
+    const int entries = w->est.nrstimulus;
+    const double next = w->presentstim;
+    const int clicks = soundLog().count("Click");
+    const double clockBefore = FakeClock::now;
+    for (char key : {'y', 'n'}) {
+        pressChar(key);
+        EXPECT_EQ(w->answerCount(), 51);
+    }
+    EXPECT_EQ(w->est.nrstimulus, entries);
+    EXPECT_EQ(w->presentstim, next);
+    EXPECT_EQ(w->historyText(), history);
+    EXPECT_EQ(soundLog().count("Click"), clicks);
+    EXPECT_GE(FakeClock::now - clockBefore, 62.0); // each key still waited
+}
+
+struct WindowKeyCase {
+    const char* name;
+    bool successall, failall;
+    int key;
+    int expected; // 1 success, 0 failure, -1 no answer
+};
+
+void PrintTo(const WindowKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class AllKeys : public Answers, public ::testing::WithParamInterface<WindowKeyCase> {};
+
+TEST_P(AllKeys, DecodeRealKeys) {
+    const WindowKeyCase& c = GetParam();
+    w->successall = c.successall;
+    w->failall = c.failall;
+    press(c.key);
+    if (c.expected < 0) {
+        EXPECT_EQ(w->answerCount(), 0);
+        EXPECT_EQ(w->est.nrstimulus, 0);
+        EXPECT_TRUE(soundLog().events.empty());
+        return;
+    }
+    ASSERT_EQ(w->answerCount(), 1);
+    EXPECT_EQ(w->est.thevariable1[1], static_cast<double>(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, AllKeys,
+    ::testing::Values(WindowKeyCase{"none_y", false, false, Qt::Key_Y, 1},
+                      WindowKeyCase{"none_n", false, false, Qt::Key_N, 0},
+                      WindowKeyCase{"none_space", false, false, Qt::Key_Space, -1},
+                      WindowKeyCase{"successall_n", true, false, Qt::Key_N, 0},
+                      WindowKeyCase{"successall_y", true, false, Qt::Key_Y, 1},
+                      WindowKeyCase{"successall_space", true, false, Qt::Key_Space, 1},
+                      WindowKeyCase{"successall_arrow", true, false, Qt::Key_Up, 1},
+                      WindowKeyCase{"failall_y", false, true, Qt::Key_Y, 1},
+                      WindowKeyCase{"failall_n", false, true, Qt::Key_N, 0},
+                      WindowKeyCase{"failall_tab", false, true, Qt::Key_Tab, 0},
+                      WindowKeyCase{"both_y", true, true, Qt::Key_Y, -1},
+                      WindowKeyCase{"both_space", true, true, Qt::Key_Space, -1}),
+    [](const ::testing::TestParamInfo<WindowKeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Answers, SameCodeForBothKeysIsAFailure) {
+    w->successkey = 'k';
+    w->failkey = 'k';
+    pressChar('k');
+    ASSERT_EQ(w->answerCount(), 1);
+    EXPECT_EQ(w->est.thevariable1[1], 0.0);
+}
+
+TEST_F(Answers, AnswerBeforeAnyStartIsEstimatedFromTheEmptyList) {
+    pressChar('y');
+    ASSERT_EQ(w->answerCount(), 1);
+    ASSERT_EQ(w->est.nrstimulus, 1);
+    EXPECT_EQ(w->est.thevariable2[1], 0.0);
+    EXPECT_EQ(w->presentstim, 50.5);
+    EXPECT_EQ(text("StaticText4"), QStringLiteral("62"));
+}
+
+TEST_F(Answers, EveryKeyWaitsUntilTheClockHasPassedThirtyTicks) {
+    startMethod(1);
+    for (int key : {int(Qt::Key_Y), int(Qt::Key_X), int(Qt::Key_Space)}) {
+        const double entry = FakeClock::now;
+        FakeClock::trackReads();
+        press(key);
+        // The wait reads the clock at entry and ends at the first reading past entry + 30.
+        EXPECT_EQ(FakeClock::firstRead, entry) << key;
+        EXPECT_EQ(FakeClock::lastRead - FakeClock::firstRead, 31.0) << key;
+    }
+    EXPECT_EQ(w->answerCount(), 1);
+}
+
+TEST_F(Answers, KeysDuringTheWaitAreDroppedNotQueued) {
+    startMethod(1);
+    int pauses = 0;
+    FakeClock::onPause = [&] {
+        if (++pauses != 5)
+            return;
+        // Delivered at once through the window, and posted for later.
+        QTest::keyClick(w->windowHandle(), Qt::Key_Y);
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, "n"));
+    };
+    pressChar('n');
+    FakeClock::onPause = nullptr;
+    QTest::qWait(20);
+    EXPECT_EQ(w->answerCount(), 1);
+    EXPECT_EQ(w->est.nrstimulus, 3);
+    EXPECT_EQ(soundLog().count("Click"), 1);
+    // The next key after the wait is an answer again.
+    pressChar('y');
+    EXPECT_EQ(w->answerCount(), 2);
+}
+
+TEST_F(Answers, AutoRepeatOfAHeldKeyIsNoAnswer) {
+    startMethod(1);
+    pressChar('n');
+    qt_handleKeyEvent(w->windowHandle(), QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"), true);
+    qt_handleKeyEvent(w->windowHandle(), QEvent::KeyRelease, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"), true);
+    EXPECT_EQ(w->answerCount(), 1);
+}
+
+// Pixel rows of the graph, worked out as the graph's rule gives them and truncated.
+int rowOf(double y) { return static_cast<int>(std::trunc(y)); }
+
+TEST_F(Answers, GraphAppearsAtTheFourthAnswer) {
+    startMethod(1);
+    const QImage start = w->picture();
+    answer("nyy");
+    EXPECT_EQ(w->picture().size(), QSize(550, 387));
+    EXPECT_EQ(w->picture(), start);
+    QImage shown = w->Canvas1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, start.copy(0, 0, 378, 198).convertToFormat(QImage::Format_RGB32));
+
+    pressChar('n');
+    const QImage g = w->picture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(g.size(), QSize(378, 198));
+    shown = w->Canvas1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, g);
+
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    const double e = w->estimate[4], l = w->lciarray[4], u = w->uciarray[4];
+    ASSERT_NEAR(e, 47.81, 1e-9);
+    const double s = 90 / (e - l);
+    // Guide lines of method 1 at answer counts 11, 16 and 31, red then yellow then
+    // green, drawn last over everything else.
+    const struct {
+        double L, H;
+        QRgb colour;
+    } guides[] = {{95.35, 92.07, qRgb(255, 0, 0)}, {73.72, 71.11, qRgb(255, 220, 56)}, {48.95, 47.93, qRgb(0, 255, 0)}};
+    std::map<int, QRgb> rows;
+    for (const auto& gl : guides) {
+        rows[rowOf(99 + (e - e * (1 - gl.L * 0.0007)) * s)] = gl.colour;
+        rows[rowOf(99 - std::fabs(e - e * (1 + gl.H * 0.0007)) * s)] = gl.colour;
+    }
+    ASSERT_EQ(rows.size(), 6u);
+    for (const auto& [y, colour] : rows)
+        for (int x : {0, 24, 200, 377})
+            EXPECT_EQ(g.pixel(x, y), colour) << "row " << y << " x " << x;
+    auto freeRow = [&](int from, int to) {
+        for (int y = from; y <= to; ++y)
+            if (!rows.count(y) && !rows.count(y - 1) && !rows.count(y + 1))
+                return y;
+        return -1;
+    };
+
+    for (QPoint corner : {QPoint(0, 0), QPoint(377, 0), QPoint(0, 197), QPoint(377, 197)})
+        EXPECT_EQ(g.pixel(corner), black);
+    EXPECT_EQ(g.pixel(300, freeRow(2, 40)), white);
+    // The column of answer 4 at x 24: dot, whiskers and caps, on the scale that makes
+    // its lower whisker 90 pixels long.
+    const int yl = rowOf(99 + (e - l) * s), yu = rowOf(99 - std::fabs(e - u) * s);
+    EXPECT_GE(yl, 188);
+    EXPECT_EQ(g.pixel(24, 99), black);
+    EXPECT_EQ(g.pixel(22, 99), black);
+    EXPECT_EQ(g.pixel(24, freeRow(110, yl - 3)), black);
+    EXPECT_EQ(g.pixel(24, freeRow(yu + 3, 84)), black);
+    EXPECT_EQ(g.pixel(25, freeRow(110, yl - 3)), white);
+    for (int x : {22, 26}) {
+        EXPECT_EQ(g.pixel(x, yl), black);
+        EXPECT_EQ(g.pixel(x, yu), black);
+    }
+    EXPECT_EQ(g.pixel(27, yl), white);
+    EXPECT_EQ(g.pixel(21, yu), white);
+    // A later answer keeps the scale: the column of answer 4 stays where it was.
+    pressChar('y');
+    const QImage g5 = w->picture().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(g5.pixel(22, yl), black);
+    EXPECT_EQ(g5.pixel(26, yl), black);
+    EXPECT_EQ(g5.pixel(36, 99), black);
+}
+
+TEST_F(Answers, WithNoMethodThereAreNoLimitsNoGuidesAndNoLevels) {
+    PrefsValues v;
+    v.successkey = 'y';
+    v.failkey = 'n';
+    v.method1 = false;
+    w->applyPrefs(v);
+    click(w->PushButton1);
+    answer("nyynyn");
+    EXPECT_EQ(w->lciarray[4], 0.0);
+    EXPECT_EQ(w->uciarray[6], 0.0);
+    EXPECT_EQ(text("StaticText2"), QStringLiteral("CI: 20.00 - 20.00"));
+    EXPECT_TRUE(text("StaticText1").startsWith(QStringLiteral("MT Estimate: ")));
+    EXPECT_EQ(soundLog().count("ding2"), 0);
+    EXPECT_EQ(textColour(label("StaticText4")), QColor(Qt::black));
+    EXPECT_TRUE(w->historyText().startsWith(QStringLiteral("06  ")));
+    EXPECT_TRUE(w->historyText().left(33).endsWith(QStringLiteral("000.00  000.00\r")));
+    const QImage g = w->picture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(g.size(), QSize(378, 198));
+    // Only the black drawing on white: no guide line.
+    int blackPixels = 0;
+    for (int y = 0; y < g.height(); ++y)
+        for (int x = 0; x < g.width(); ++x) {
+            const QRgb p = g.pixel(x, y);
+            ASSERT_TRUE(p == qRgb(0, 0, 0) || p == qRgb(255, 255, 255)) << x << "," << y;
+            blackPixels += p == qRgb(0, 0, 0);
+        }
+    EXPECT_GT(blackPixels, 2 * (378 + 198));
+    // Whiskers reach from the centre to 99 + 90 and up to 99 - 90 (the limits are 0).
+    for (int x : {24, 36, 48})
+        for (int y : {20, 150, 185})
+            EXPECT_EQ(g.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+}
+
+} // namespace
