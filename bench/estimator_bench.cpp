@@ -1,4 +1,5 @@
 // Cost of one estimate, the work done between a key press and the next output shown.
+#include "app/ticks.h"
 #include "engine/citables.h"
 #include "engine/estimator.h"
 
@@ -42,6 +43,17 @@ void BM_FinalThresholdWithYield(benchmark::State& state) {
     benchmark::DoNotOptimize(calls);
 }
 BENCHMARK(BM_FinalThresholdWithYield)->Arg(51)->Unit(benchmark::kMicrosecond);
+
+// The same estimate with the GUI's own yield as the hook. There is no application
+// object here, so the hook never lets events run: this is the cost of its time-slice
+// test, which is all that nearly every call of a real estimate does.
+void BM_FinalThresholdWithTicksYield(benchmark::State& state) {
+    Estimator e = runOf(static_cast<int>(state.range(0)));
+    e.setYield([] { ticks::yield(); });
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.finalThreshold(kSpread));
+}
+BENCHMARK(BM_FinalThresholdWithTicksYield)->Arg(51)->Unit(benchmark::kMicrosecond);
 
 // A whole test run of 51 answers: START's estimate and one estimate per answer.
 void BM_WholeRun(benchmark::State& state) {
