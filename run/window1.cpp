@@ -66,8 +66,10 @@ Window1* Window1::instance() {
     return SingleInstance<Window1>::instance();
 }
 
-Window1::Window1() : QMainWindow(nullptr) {
+Window1::Window1() : QMainWindow(nullptr), yield_([] { ticks::yield(); }) {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The estimate takes a while on a long list: timers and painting go on meanwhile.
+    est.setYield([this] { yield_(); });
     // The per-answer arrays and the response list are sized by their members.
     Layout();
     CreateControls();
@@ -370,6 +372,9 @@ void Window1::resetvariables() {
 }
 
 void Window1::PushButton1_Action() {
+    // The estimate below yields; nothing that the yield lets run may answer or read
+    // the preferences until the run is seeded.
+    busy_ = true;
     const QDateTime now = QDateTime::currentDateTime();
     mydate = QLocale::system().toString(now.date(), QLocale::LongFormat);
     mytime = QLocale::system().toString(now.time(), QLocale::LongFormat);
@@ -411,6 +416,7 @@ void Window1::PushButton1_Action() {
     myspread = spread;
     presentstim = teststim;
     StaticText4->setText(readouts::bigNumberText(teststim));
+    busy_ = false;
 }
 
 void Window1::PushButton3_Action() {
@@ -543,7 +549,7 @@ void Window1::delay(double ticksToWait) {
     double c = 0;
     while (!(t + ticksToWait < c)) {
         c = ticks::now();
-        ticks::yield();
+        yield_();
         ticks::pause();
     }
 }
@@ -629,7 +635,7 @@ void Window1::PopupMenu2_Change() { updateguides(); }
 void Window1::updategraph(int n) {
     if (n <= 3)
         return;
-    p = graph::drawGraph(estimate, lciarray, uciarray, n, selectedMethods(), ci, [] { ticks::yield(); });
+    p = graph::drawGraph(estimate, lciarray, uciarray, n, selectedMethods(), ci, [this] { yield_(); });
     Canvas1->update();
 }
 
@@ -644,10 +650,10 @@ void Window1::PushButton4_Action() {
 // Preferences
 
 void Window1::Timer5_Action() {
-    // Never in the middle of an answer: reading the preferences may change the
-    // method that the answer is being worked out with.
+    // Never in the middle of START or of an answer: reading the preferences may
+    // change the method and the keys that they are being worked out with.
     if (busy_) {
-        Timer5->start(50);
+        QTimer::singleShot(50, this, [this] { Timer5_Action(); });
         return;
     }
     loadprefs();

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QGroupBox;
@@ -170,6 +171,7 @@ protected:
 
 private:
     friend class SingleInstance<Window1>;
+    friend struct Window1TestProbe;
     Window1();
     void Layout();
     void CreateControls();
@@ -183,7 +185,9 @@ private:
     std::array<bool, 4> selectedMethods() const;
 
     QString historyText_;
-    bool busy_ = false;       // an answer cycle or its wait is running
+    // Called once per pass by the estimator's, the graph's and the wait's loops.
+    std::function<void()> yield_;
+    bool busy_ = false;       // START, or an answer cycle or its wait, is running
     bool discarding_ = false; // keys queued during the cycle are being dropped
     bool prefsRead_ = false;  // the one-second read has happened
 };

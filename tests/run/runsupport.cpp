@@ -226,3 +226,5 @@ void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString()
 void PrintTo(const QColor& c, std::ostream* os) {
     *os << "RGB(" << c.red() << ", " << c.green() << ", " << c.blue() << ")";
 }
+
+void Window1TestProbe::setYield(Window1& w, std::function<void()> yield) { w.yield_ = std::move(yield); }

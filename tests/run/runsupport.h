@@ -140,3 +140,9 @@ QColor textColour(const QWidget* w);
 // Readable failure messages for Qt values.
 void PrintTo(const QString& s, std::ostream* os);
 void PrintTo(const QColor& c, std::ostream* os);
+
+// Reaches into the main window where a test must stand in for the event loop.
+struct Window1TestProbe {
+    // Replaces the yield that the estimator's, the graph's and the wait's loops call.
+    static void setYield(Window1& w, std::function<void()> yield);
+};
