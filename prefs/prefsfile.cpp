@@ -39,9 +39,18 @@ bool PrefsValues::operator==(const PrefsValues& o) const {
 QByteArray encodePrefs(const PrefsValues& v) {
     const auto flag = [](bool on) { return QByteArray(on ? "1" : "0"); };
     const QByteArray tokens[] = {
-        kMark,          numberToken(v.voice),      numberToken(v.signal),  numberToken(v.click),
-        numberToken(v.successkey), numberToken(v.failkey), flag(v.successall), flag(v.failall),
-        flag(v.method1), flag(v.method2),          flag(v.method3),        flag(v.method4),
+        kMark,
+        numberToken(v.voice),
+        numberToken(v.signal),
+        numberToken(v.click),
+        numberToken(v.successkey),
+        numberToken(v.failkey),
+        flag(v.successall),
+        flag(v.failall),
+        flag(v.method1),
+        flag(v.method2),
+        flag(v.method3),
+        flag(v.method4),
     };
     QByteArray out;
     for (const QByteArray& t : tokens) {
@@ -90,7 +99,9 @@ QString prefsFilePath() {
     return QDir(folder).filePath(QStringLiteral("PREFS"));
 }
 
-void setPrefsFolderForTesting(const QString& folder) { folderOverride() = folder; }
+void setPrefsFolderForTesting(const QString& folder) {
+    folderOverride() = folder;
+}
 
 PrefsReadResult readPrefsFile() {
     PrefsReadResult r;
@@ -135,7 +146,8 @@ PrefsWriteResult writePrefsFile(const PrefsValues& values) {
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        r.error = QStringLiteral("the folder \"%1\" could not be created").arg(QDir::toNativeSeparators(folder));
+        r.error =
+            QStringLiteral("the folder \"%1\" could not be created").arg(QDir::toNativeSeparators(folder));
         return r;
     }
     QSaveFile file(path);

@@ -25,11 +25,12 @@ PrefsTarget*& targetSlot() {
     return target;
 }
 
-// Counts the failure messages shown, so that one failure is told only once even when
-// both the preferences window and the main window's reader notice it.
-int& failureNotices() {
-    static int count = 0;
-    return count;
+// Whether the operator has been told of a failure since the file was last written or
+// read: the main window's reader then stays quiet, so that one problem (an unwritable
+// folder, say) gives one message and not one from every window that runs into it.
+bool& failureTold() {
+    static bool told = false;
+    return told;
 }
 
 void showMessage(QWidget* parent, const QString& text) {
@@ -41,7 +42,7 @@ void showMessage(QWidget* parent, const QString& text) {
 }
 
 void tellFailure(QWidget* parent, const QString& text) {
-    ++failureNotices();
+    failureTold() = true;
     showMessage(parent, text);
 }
 
@@ -65,7 +66,9 @@ QFont sans(int points, bool bold = false) {
     return f;
 }
 
-QString keyLabel(std::int32_t code) { return QStringLiteral("KEY =     ") + keys::keyname(code); }
+QString keyLabel(std::int32_t code) {
+    return QStringLiteral("KEY =     ") + keys::keyname(code);
+}
 
 void setTextColour(QLabel* label, const QColor& colour) {
     QPalette pal = label->palette();
@@ -87,10 +90,10 @@ void setRadio(QRadioButton* button, bool on) {
 
 // The method captions are two lines long in their boxes; QRadioButton draws one.
 class WrappingRadioButton : public QRadioButton {
-public:
+  public:
     using QRadioButton::QRadioButton;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QStylePainter p(this);
         QStyleOptionButton opt;
@@ -109,11 +112,19 @@ protected:
 
 PrefsTarget::~PrefsTarget() = default;
 
-Window2* Window2::instance() { return SingleInstance<Window2>::instance(); }
-Window2* Window2::existing() { return SingleInstance<Window2>::existing(); }
+Window2* Window2::instance() {
+    return SingleInstance<Window2>::instance();
+}
+Window2* Window2::existing() {
+    return SingleInstance<Window2>::existing();
+}
 
-void Window2::setPrefsTarget(PrefsTarget* target) { targetSlot() = target; }
-PrefsTarget* Window2::prefsTarget() { return targetSlot(); }
+void Window2::setPrefsTarget(PrefsTarget* target) {
+    targetSlot() = target;
+}
+PrefsTarget* Window2::prefsTarget() {
+    return targetSlot();
+}
 
 Window2::Window2() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -128,7 +139,9 @@ void Window2::Layout() {
     setFixedSize(550, 343);
 }
 
-void Window2::CreateControls() { _CreateControls0(); }
+void Window2::CreateControls() {
+    _CreateControls0();
+}
 
 void Window2::_CreateControls0() {
     const auto place = [this](QWidget* w, const char* name, int left, int top, int width, int height) {
@@ -151,7 +164,8 @@ void Window2::_CreateControls0() {
         s->setValue(value);
         return s;
     };
-    const auto label = [&](const char* name, const char* text, int l, int t, int w, int h, const QFont& font) {
+    const auto label = [&](const char* name, const char* text, int l, int t, int w, int h,
+                           const QFont& font) {
         auto* lab = new QLabel(QLatin1String(text), this);
         place(lab, name, l, t, w, h);
         lab->setFont(font);
@@ -201,8 +215,8 @@ void Window2::_CreateControls0() {
     StaticText8 = label("StaticText8", "Click Volume:", 29, 258, 100, 20, serif(12));
     GroupBox2 = group("GroupBox2", "Default PEST Procedure", 20, 12, 240, 164);
     RadioButton1 = radio("RadioButton1", "Threshold estimation without a priori information", 29, 34, true);
-    RadioButton2 = radio("RadioButton2",
-                         "Threshold estimation in the range from 20% to 80% stimulator output", 64, 34, false);
+    RadioButton2 = radio(
+        "RadioButton2", "Threshold estimation in the range from 20% to 80% stimulator output", 64, 34, false);
     RadioButton3 = radio("RadioButton3", "Refinement of a raw threshold estimate", 98, 32, false);
     RadioButton4 = radio("RadioButton4", "Confirmation of a good threshold estimate", 130, 30, false);
 
@@ -248,7 +262,8 @@ void Window2::PushButton3_Action() {
 
 void Window2::CheckBox1_Action() {
     if (CheckBox1->isChecked() && CheckBox2->isChecked()) {
-        showMessage(this, QStringLiteral("You cannot have both successes AND failures represented by all keys."));
+        showMessage(this,
+                    QStringLiteral("You cannot have both successes AND failures represented by all keys."));
         CheckBox1->setChecked(false);
     }
     setTextColour(StaticText5, CheckBox1->isChecked() ? kTickedGrey : QColor(Qt::black));
@@ -256,7 +271,8 @@ void Window2::CheckBox1_Action() {
 
 void Window2::CheckBox2_Action() {
     if (CheckBox2->isChecked() && CheckBox1->isChecked()) {
-        showMessage(this, QStringLiteral("You cannot have both successes AND failures represented by all keys."));
+        showMessage(this,
+                    QStringLiteral("You cannot have both successes AND failures represented by all keys."));
         CheckBox2->setChecked(false);
     }
     setTextColour(StaticText6, CheckBox2->isChecked() ? kTickedGrey : QColor(Qt::black));
@@ -290,7 +306,9 @@ void Window2::PushButton4_Action() {
     accept();
 }
 
-void Window2::PushButton5_Action() { reject(); }
+void Window2::PushButton5_Action() {
+    reject();
+}
 
 void Window2::Event_Open() {
     tempsuccesskey = 121;
@@ -340,7 +358,12 @@ PrefsValues Window2::shownValues() const {
     return v;
 }
 
-PrefsWriteResult Window2::saveprefs() { return writePrefsFile(shownValues()); }
+PrefsWriteResult Window2::saveprefs() {
+    const PrefsWriteResult written = writePrefsFile(shownValues());
+    if (written.ok)
+        failureTold() = false;
+    return written;
+}
 
 void Window2::keyPressEvent(QKeyEvent* event) {
     // OK and Cancel are the only ways out: Escape must not close the window.
@@ -352,20 +375,23 @@ void Window2::keyPressEvent(QKeyEvent* event) {
 }
 
 PrefsReadResult loadPrefsForMainWindow(QWidget* messageParent) {
-    const int noticesBefore = failureNotices();
     PrefsReadResult read = readPrefsFile();
     if (read.status == PrefsFileStatus::Missing) {
         Window2::instance()->exec();
         read = readPrefsFile(); // once, never again: the folder may be unwritable
     }
-    if (failureNotices() != noticesBefore)
+    if (read.status == PrefsFileStatus::Ok || read.status == PrefsFileStatus::NotPrefs) {
+        failureTold() = false;
+        return read;
+    }
+    if (failureTold())
         return read;
     if (read.status == PrefsFileStatus::Missing)
         tellFailure(messageParent,
                     QStringLiteral("The preferences could not be stored: \"%1\" could not be written. "
                                    "The tool goes on with its present settings.")
                         .arg(shownPath()));
-    else if (read.status == PrefsFileStatus::Unreadable)
+    else
         tellFailure(messageParent, QStringLiteral("The preferences could not be read from \"%1\" (%2). "
                                                   "The tool goes on with its present settings.")
                                        .arg(shownPath(), read.error));

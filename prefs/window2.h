@@ -18,7 +18,7 @@ template <class T> class SingleInstance;
 // What OK writes into the main window. The main window implements it and registers
 // itself once with Window2::setPrefsTarget.
 class PrefsTarget {
-public:
+  public:
     virtual ~PrefsTarget();
     virtual void setSuccessKey(std::int32_t code) = 0;
     virtual void setFailKey(std::int32_t code) = 0;
@@ -29,7 +29,7 @@ public:
 class Window2 : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // The open preferences window, else a new one whose opening has read PREFS
     // (and written it first when it was missing).
     static Window2* instance();
@@ -89,10 +89,10 @@ public:
     void setCheckBox1(bool ticked);
     void setCheckBox2(bool ticked);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     friend class SingleInstance<Window2>;
     Window2();
     void Layout();
@@ -104,11 +104,11 @@ private:
 
 // What the main window's loadprefs applies. Reads PREFS; when it is missing, shows
 // the preferences window modally (its opening writes the file) and reads it once
-// more, never again. Apply the values only when status is Ok: NotPrefs means a
-// foreign file that is silently left alone; Missing or Unreadable at the end means
-// there is nothing to apply, and the operator has been told once, here or by the
-// preferences window, with `messageParent` as the message box's parent.
-// The method flags are raw: set the main window's four buttons from them in order,
-// as exclusive radio buttons that may also be switched off, so that with several
-// flags on the last one is selected and with none on no button is.
+// more, never again. Apply the values only when status is Ok. NotPrefs is a foreign
+// file, left alone without a word. Missing or Unreadable at the end leave nothing to
+// apply; the operator is told in a message box (parent `messageParent`) unless a
+// failure has already been told since PREFS was last written or read.
+// The method flags are the file's own: the preferences window sets its buttons from
+// them in order, as exclusive buttons that a "0" may also switch off, so that of
+// several flags on the last is selected and with none on no button is.
 PrefsReadResult loadPrefsForMainWindow(QWidget* messageParent = nullptr);

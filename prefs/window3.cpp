@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QScreen>
 
-Window3* Window3::instance() { return SingleInstance<Window3>::instance(); }
+Window3* Window3::instance() {
+    return SingleInstance<Window3>::instance();
+}
 
 Window3::Window3() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -26,7 +28,9 @@ void Window3::Layout() {
         move(screen->geometry().center() - rect().center());
 }
 
-void Window3::CreateControls() { _CreateControls0(); }
+void Window3::CreateControls() {
+    _CreateControls0();
+}
 
 void Window3::_CreateControls0() {
     StaticText1 = new QLabel(QStringLiteral("PRESS ANY KEY TO SELECT IT"), this);

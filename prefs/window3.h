@@ -10,7 +10,7 @@ template <class T> class SingleInstance;
 class Window3 : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // The open key-capture dialog, else a new one.
     static Window3* instance();
 
@@ -22,11 +22,11 @@ public:
     // Returns false, the key not handled, in every case.
     bool Event_KeyDown(const QString& key);
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     friend class SingleInstance<Window3>;
     Window3();
     void Layout();

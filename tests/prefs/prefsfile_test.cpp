@@ -41,7 +41,9 @@ QByteArray readBytes(const QString& path) {
 }
 
 // A literal's bytes, embedded NULs included.
-template <std::size_t N> QByteArray rawBytes(const char (&s)[N]) { return QByteArray(s, N - 1); }
+template <std::size_t N> QByteArray rawBytes(const char (&s)[N]) {
+    return QByteArray(s, N - 1);
+}
 
 enum class Setup { Nothing, Folder, Fifo, Bytes };
 
@@ -53,7 +55,7 @@ class PrefsFileTest : public QObject {
     QTemporaryDir dir;
     QString prefsPath() const { return dir.filePath("PREFS"); }
 
-private slots:
+  private slots:
     void init() {
         QVERIFY(dir.isValid());
         QDir(dir.path()).removeRecursively();
@@ -76,12 +78,10 @@ private slots:
             v.successall = v.failall = true;
             v.method2 = v.method3 = v.method4 = true;
         });
-        QTest::newRow("no method, keys 8 and 127") << zerosWith([](PrefsValues& v) {
-            v.successkey = 8, v.failkey = 127;
-        });
-        QTest::newRow("method 4, upper-case and non-ASCII keys") << zerosWith([](PrefsValues& v) {
-            v.voice = 100, v.successkey = 89, v.failkey = 0x20AC, v.method4 = true;
-        });
+        QTest::newRow("no method, keys 8 and 127")
+            << zerosWith([](PrefsValues& v) { v.successkey = 8, v.failkey = 127; });
+        QTest::newRow("method 4, upper-case and non-ASCII keys") << zerosWith(
+            [](PrefsValues& v) { v.voice = 100, v.successkey = 89, v.failkey = 0x20AC, v.method4 = true; });
         QTest::newRow("32-bit extremes") << zerosWith([](PrefsValues& v) {
             v.voice = INT_MIN, v.signal = INT_MAX, v.click = -1, v.successkey = INT_MIN, v.failkey = INT_MAX;
         });
@@ -103,7 +103,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QCOMPARE(tokens[1 + i], QByteArray::number(numbers[i])); // plain decimal, no padding
         const bool flags[] = {values.successall, values.failall, values.method1,
-                              values.method2,    values.method3,  values.method4};
+                              values.method2,    values.method3, values.method4};
         for (int i = 0; i < 6; ++i)
             QCOMPARE(tokens[6 + i], QByteArray(flags[i] ? "1" : "0"));
     }
@@ -120,15 +120,16 @@ private slots:
         QTest::newRow("lower-case mark") << firstFile().toLower() << false << zeroPrefs();
         QTest::newRow("blank before mark") << " " + firstFile() << false << zeroPrefs();
         QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + firstFile() << false << zeroPrefs();
-        QTest::newRow("line end after mark") << QByteArray("PESTPREFS\r\n0\t100\t100\t121\t110\t0\t0\t1\t0\t0\t0\t")
-                                             << false << zeroPrefs();
+        QTest::newRow("line end after mark")
+            << QByteArray("PESTPREFS\r\n0\t100\t100\t121\t110\t0\t0\t1\t0\t0\t0\t") << false << zeroPrefs();
         QTest::newRow("NUL inside mark") << rawBytes("PESTPREFS\0\t5\t") << false << zeroPrefs();
         QTest::newRow("text after end mark") << firstFile() + "\r\nPESTPREFS\t7\t7" << true << PrefsValues{};
         QTest::newRow("end mark replaced") << firstFile().chopped(9) + "\x01garbage" << true << PrefsValues{};
         QTest::newRow("end mark missing, no last TAB") << firstFile().chopped(10) << true << PrefsValues{};
         QTest::newRow("tokens missing at the end")
-            << QByteArray("PESTPREFS\t40\t50\t60\t97") << true
-            << zerosWith([](PrefsValues& v) { v.voice = 40, v.signal = 50, v.click = 60, v.successkey = 97; });
+            << QByteArray("PESTPREFS\t40\t50\t60\t97") << true << zerosWith([](PrefsValues& v) {
+                   v.voice = 40, v.signal = 50, v.click = 60, v.successkey = 97;
+               });
         QTest::newRow("flags on only for exact 1")
             << QByteArray("PESTPREFS\t1\t2\t3\t4\t5\ttrue\t01\t 1\t1 \tTRUE\t1\tENDOFFILE") << true
             << zerosWith([](PrefsValues& v) {
@@ -141,16 +142,17 @@ private slots:
                    v.successall = v.failall = true;
                });
         QTest::newRow("out of range, beyond 32 bits, exponent")
-            << QByteArray("PESTPREFS\t150\t-5\t99999999999\t-99999999999\t1e400\t0\t0\t1e2\t0\t0\t0\tENDOFFILE")
+            << QByteArray(
+                   "PESTPREFS\t150\t-5\t99999999999\t-99999999999\t1e400\t0\t0\t1e2\t0\t0\t0\tENDOFFILE")
             << true << zerosWith([](PrefsValues& v) {
-                   v.voice = 150, v.signal = -5, v.click = INT_MAX, v.successkey = INT_MIN, v.failkey = INT_MAX;
+                   v.voice = 150, v.signal = -5, v.click = INT_MAX, v.successkey = INT_MIN,
+                   v.failkey = INT_MAX;
                });
-        QTest::newRow("several methods") << QByteArray("PESTPREFS\t0\t0\t0\t0\t0\t0\t0\t1\t1\t0\t1\tENDOFFILE")
-                                         << true << zerosWith([](PrefsValues& v) {
-                                                v.method1 = v.method2 = v.method4 = true;
-                                            });
-        QTest::newRow("binary fields") << rawBytes("PESTPREFS\t\0\x01\xff\t\xfe\xfe\t-\t.\t\x80") << true
-                                       << zeroPrefs();
+        QTest::newRow("several methods")
+            << QByteArray("PESTPREFS\t0\t0\t0\t0\t0\t0\t0\t1\t1\t0\t1\tENDOFFILE") << true
+            << zerosWith([](PrefsValues& v) { v.method1 = v.method2 = v.method4 = true; });
+        QTest::newRow("binary fields")
+            << rawBytes("PESTPREFS\t\0\x01\xff\t\xfe\xfe\t-\t.\t\x80") << true << zeroPrefs();
     }
     void decode() {
         QFETCH(QByteArray, bytes);
@@ -218,8 +220,8 @@ private slots:
             PrefsFileStatus::NotPrefs, PrefsValues{});
         // Only the first 64 KiB are looked at: the 42 lies beyond them.
         row("value beyond the read limit",
-            bytes(Setup::Bytes, "PESTPREFS\t" + QByteArray(kPrefsReadLimit, ' ') + "42\t1\t1"), PrefsFileStatus::Ok,
-            zeroPrefs());
+            bytes(Setup::Bytes, "PESTPREFS\t" + QByteArray(kPrefsReadLimit, ' ') + "42\t1\t1"),
+            PrefsFileStatus::Ok, zeroPrefs());
     }
     void readsOddFilesWithoutHarm() {
         QFETCH(int, setup);
@@ -227,10 +229,17 @@ private slots:
         QFETCH(PrefsFileStatus, status);
         QFETCH(PrefsValues, values);
         switch (Setup(setup)) {
-        case Setup::Folder: QVERIFY(QDir(dir.path()).mkdir("PREFS")); break;
-        case Setup::Fifo: QCOMPARE(mkfifo(QFile::encodeName(prefsPath()).constData(), 0600), 0); break;
-        case Setup::Bytes: QVERIFY(writeBytes(prefsPath(), bytes)); break;
-        case Setup::Nothing: break;
+        case Setup::Folder:
+            QVERIFY(QDir(dir.path()).mkdir("PREFS"));
+            break;
+        case Setup::Fifo:
+            QCOMPARE(mkfifo(QFile::encodeName(prefsPath()).constData(), 0600), 0);
+            break;
+        case Setup::Bytes:
+            QVERIFY(writeBytes(prefsPath(), bytes));
+            break;
+        case Setup::Nothing:
+            break;
         }
         const PrefsReadResult r = readPrefsFile();
         QCOMPARE(r.status, status);
@@ -283,8 +292,9 @@ private slots:
         if (failure != "PREFS is a folder")
             QCOMPARE(readBytes(prefsPath()), encodePrefs(earlier));
         // No half-written temporary file is left beside it.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot).size(),
-                 failure == "folder cannot be made" ? 2 : 1);
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot).size(),
+            failure == "folder cannot be made" ? 2 : 1);
     }
 
     void defaultFolderIsTheUsersConfigFolder() {

@@ -11,20 +11,21 @@ Q_DECLARE_METATYPE(PrefsFileStatus)
 
 namespace QTest {
 template <> inline char* toString(const PrefsValues& v) {
-    return qstrdup(QStringLiteral("{voice %1 signal %2 click %3 success %4 fail %5 all %6%7 methods %8%9%10%11}")
-                       .arg(v.voice)
-                       .arg(v.signal)
-                       .arg(v.click)
-                       .arg(v.successkey)
-                       .arg(v.failkey)
-                       .arg(int(v.successall))
-                       .arg(int(v.failall))
-                       .arg(int(v.method1))
-                       .arg(int(v.method2))
-                       .arg(int(v.method3))
-                       .arg(int(v.method4))
-                       .toUtf8()
-                       .constData());
+    return qstrdup(
+        QStringLiteral("{voice %1 signal %2 click %3 success %4 fail %5 all %6%7 methods %8%9%10%11}")
+            .arg(v.voice)
+            .arg(v.signal)
+            .arg(v.click)
+            .arg(v.successkey)
+            .arg(v.failkey)
+            .arg(int(v.successall))
+            .arg(int(v.failall))
+            .arg(int(v.method1))
+            .arg(int(v.method2))
+            .arg(int(v.method3))
+            .arg(int(v.method4))
+            .toUtf8()
+            .constData());
 }
 } // namespace QTest
 
