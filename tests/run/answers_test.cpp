@@ -403,6 +403,50 @@ TEST_F(Answers, GraphAppearsAtTheFourthAnswer) {
     EXPECT_EQ(g5.pixel(36, 99), black);
 }
 
+// An estimate of 0 at the fourth answer makes its lower limit equal to it, and the
+// graph's scale has no finite value: the redraw still completes.
+TEST_F(Answers, GraphCompletesWhenTheFourthEstimateIsZero) {
+    startMethod(1);
+    answer("yyy");
+    setList(0, 1, 0); // a failure at 0 then gives exactly 0
+    pressChar('n');
+    ASSERT_EQ(w->estimate[4], 0.0);
+    ASSERT_EQ(w->lciarray[4], 0.0);
+    const QImage g = w->picture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(g.size(), QSize(378, 198));
+    EXPECT_EQ(g.pixel(24, 97), qRgb(0, 0, 0)); // the dot, above the guide lines at 99
+    EXPECT_EQ(g.pixel(0, 0), qRgb(0, 0, 0));
+    pressChar('y');
+    EXPECT_EQ(w->picture().size(), QSize(378, 198));
+}
+
+// With several method buttons on, the limits are the last one's, while the levels of
+// each run on the same three flags and the last colour set shows.
+TEST_F(Answers, SeveralMethodsShareTheLevelsAndTheLastWins) {
+    click(w->PushButton1);
+    click(w->PushButton3);
+    for (QRadioButton* r : {w->RadioButton1, w->RadioButton2, w->RadioButton3, w->RadioButton4})
+        r->setAutoExclusive(false);
+    w->RadioButton2->setChecked(false);
+    w->RadioButton1->setChecked(true);
+    w->RadioButton4->setChecked(true);
+    const QColor red(255, 0, 0), yellow(255, 220, 56), green(0, 255, 0);
+    std::vector<int> toneAt;
+    for (int n = 1; n <= 31; ++n) {
+        pressChar(n % 2 ? 'n' : 'y');
+        const double x = w->estimate[n];
+        ASSERT_EQ(w->lciarray[n], lowerLimit(x, CiTables::at(w->ci.lre4, n))) << n;
+        ASSERT_EQ(w->uciarray[n], upperLimit(x, CiTables::at(w->ci.hre4, n))) << n;
+        const QColor expected = n >= 28 ? green : n >= 14 ? yellow : n >= 5 ? red : QColor(Qt::black);
+        EXPECT_EQ(textColour(label("StaticText4")), expected) << "answer " << n;
+    }
+    for (const PlayEvent& e : soundLog().events) {
+        if (e.name == QLatin1String("ding2"))
+            toneAt.push_back(e.answer);
+    }
+    EXPECT_EQ(toneAt, (std::vector<int>{5, 14, 28}));
+}
+
 TEST_F(Answers, WithNoMethodThereAreNoLimitsNoGuidesAndNoLevels) {
     PrefsValues v;
     v.successkey = 'y';

@@ -192,6 +192,45 @@ TEST_F(StartReset, EscapeDoesNotCloseTheFirstGuessDialog) {
     EXPECT_EQ(seedFields(), QStringLiteral("25|55|7"));
 }
 
+TEST_F(StartReset, FirstGuessDialogLayout) {
+    Window5* dlg = Window5::instance();
+    EXPECT_EQ(Window5::instance(), dlg);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Motor Threshold"));
+    EXPECT_EQ(dlg->size(), QSize(249, 97));
+    EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
+    EXPECT_FALSE(dlg->windowFlags() & Qt::WindowCloseButtonHint);
+    const struct {
+        QWidget* control;
+        const char* kind;
+        QRect geometry;
+        const char* text;
+    } rows[] = {
+        {dlg->EditField1, "QLineEdit", QRect(20, 60, 49, 22), ""},
+        {dlg->PushButton1, "QPushButton", QRect(83, 60, 69, 20), "Enter"},
+        {dlg->PushButton2, "QPushButton", QRect(162, 60, 69, 20), "Cancel"},
+        {dlg->StaticText1, "QLabel", QRect(20, 9, 212, 43),
+         "Please enter your best guess of the subject's true motor threshold:"},
+    };
+    for (const auto& row : rows) {
+        ASSERT_NE(row.control, nullptr);
+        EXPECT_STREQ(row.control->metaObject()->className(), row.kind);
+        EXPECT_EQ(row.control->geometry(), row.geometry) << row.kind;
+        EXPECT_EQ(row.control->font().family(), QStringLiteral("Arial"));
+    }
+    EXPECT_EQ(dlg->EditField1->text(), QString());
+    EXPECT_EQ(dlg->StaticText1->text(),
+              QStringLiteral("Please enter your best guess of the subject's true motor threshold:"));
+    EXPECT_TRUE(dlg->StaticText1->wordWrap());
+    EXPECT_TRUE(dlg->StaticText1->font().bold());
+    EXPECT_EQ(dlg->PushButton1->font().pixelSize(), 10);
+    EXPECT_EQ(dlg->StaticText1->font().pixelSize(), 12);
+    EXPECT_TRUE(dlg->isModal());
+    // The field comes first in the tab order, then Enter and Cancel.
+    EXPECT_EQ(dlg->EditField1->nextInFocusChain(), dlg->PushButton1);
+    EXPECT_EQ(dlg->PushButton1->nextInFocusChain(), dlg->PushButton2);
+    delete dlg;
+}
+
 struct SeveralCase {
     const char* name;
     std::vector<int> methods;
