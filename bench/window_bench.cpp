@@ -246,8 +246,11 @@ int runChild(int argc, char** argv, double mainAt) {
     const long hwmRun = statusKb("VmHWM");
 
     // The event loop idle, as a baseline, then the spoken read-out of the last estimate.
+    // An audio server keeps a sound's stream busy for a second or two after it ends;
+    // let the run's sounds settle first.
+    runEventLoop(1.5);
     double c0 = cpuSeconds(), t0 = wallSeconds();
-    runEventLoop(0.5);
+    runEventLoop(1.0);
     const double idleCpu = (cpuSeconds() - c0) / (wallSeconds() - t0);
     std::vector<double> speechCpu, speechWall;
     for (int i = 0; i < 2; ++i) {
