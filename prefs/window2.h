@@ -99,7 +99,6 @@ class Window2 : public QDialog {
     void CreateControls();
     void _CreateControls0();
     PrefsValues shownValues() const;
-    void tellOperator(const QString& text);
 };
 
 // What the main window's loadprefs applies. Reads PREFS; when it is missing, shows
