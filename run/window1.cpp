@@ -484,6 +484,7 @@ bool Window1::Event_KeyDown(const QString& key) {
 }
 
 void Window1::answerCycle(int r) {
+    answering_ = true;
     if (Sound* click = resources::Click()) {
         click->setVolume(Slider3->value());
         click->play();
@@ -541,6 +542,7 @@ void Window1::answerCycle(int r) {
     updatescreen(x, r, lower, upper);
     updateguides();
     clippedThresh = numtext::roundToInt32(x);
+    answering_ = false;
     Timer1->start();
 }
 
@@ -562,6 +564,10 @@ void Window1::Timer2_Action() { speakStage(2); }
 void Window1::Timer3_Action() { speakStage(3); }
 
 void Window1::speakStage(int k) {
+    // While an answer is being worked out the number to speak is about to change:
+    // the stage waits for it rather than read out a digit of the old one.
+    if (answering_)
+        return;
     // A digit starts only when no digit sound plays; a sound that failed to load
     // cannot play and does not hold the chain.
     for (int d = 0; d <= 9; ++d) {

@@ -188,6 +188,7 @@ private:
     // Called once per pass by the estimator's, the graph's and the wait's loops.
     std::function<void()> yield_;
     bool busy_ = false;       // START, or an answer cycle or its wait, is running
+    bool answering_ = false;  // an answer is worked out, up to its new spoken number
     bool discarding_ = false; // keys queued during the cycle are being dropped
     bool prefsRead_ = false;  // the one-second read has happened
 };

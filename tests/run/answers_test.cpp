@@ -300,6 +300,8 @@ TEST_F(Answers, EveryKeyWaitsUntilTheClockHasPassedThirtyTicks) {
         // The wait reads the clock at entry and ends at the first reading past entry + 30.
         EXPECT_EQ(FakeClock::firstRead, entry) << key;
         EXPECT_EQ(FakeClock::lastRead - FakeClock::firstRead, 31.0) << key;
+        // It sleeps briefly between readings rather than spinning.
+        EXPECT_EQ(FakeClock::pauses, 32) << key;
     }
     EXPECT_EQ(w->answerCount(), 1);
 }

@@ -85,6 +85,7 @@ double FakeClock::now = 1000.0;
 int FakeClock::reads = 0;
 double FakeClock::firstRead = -1;
 double FakeClock::lastRead = -1;
+int FakeClock::pauses = 0;
 std::function<void()> FakeClock::onPause;
 
 void FakeClock::install() {
@@ -100,6 +101,7 @@ void FakeClock::install() {
         return now;
     });
     ticks::setPause([] {
+        ++pauses;
         if (onPause)
             onPause();
         now += 1.0;

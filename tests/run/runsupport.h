@@ -75,7 +75,11 @@ struct FakeClock {
     static double now;
     static int reads;
     static double firstRead, lastRead; // values read since trackReads(); -1 before any
-    static void trackReads() { firstRead = lastRead = -1; }
+    static int pauses;                 // pauses since trackReads()
+    static void trackReads() {
+        firstRead = lastRead = -1;
+        pauses = 0;
+    }
     static std::function<void()> onPause; // runs inside a pause, before the tick
     static void install();
     static void uninstall();

@@ -152,6 +152,35 @@ TEST_F(Spoken, ASecondAnswerDuringAChainIsSpokenFromThenOn) {
     expectNoOverlap();
 }
 
+// A stage that comes due while the next answer is being worked out waits for it: the
+// number it would read is about to change.
+TEST_F(Spoken, NoStageSpeaksTheOldNumberWhileTheNextAnswerIsWorkedOut) {
+    start();
+    pressChar('n'); // 37 tested: next 67
+    ASSERT_TRUE(QTest::qWaitFor([&] { return soundLog().digitsPlayed().contains("s6"); }, 10000));
+    soundLog().finishAll(); // "six" has ended; the units stage is due
+    ASSERT_TRUE(w->Timer3->isActive());
+    const std::size_t from = soundLog().events.size();
+    bool fired = false;
+    Window1TestProbe::setYield(*w, [&] {
+        if (fired || !w->Timer3->isActive())
+            return;
+        fired = true;
+        w->Timer3_Action(); // the timer comes due inside the estimator's loop
+    });
+    pressChar('y'); // 67 tested: next 51.74
+    ASSERT_TRUE(fired);
+    ASSERT_EQ(w->spokenNumber(), 52);
+    for (int guard = 0; guard < 20 && !idle(); ++guard) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return soundLog().anyDigitPlaying() || idle(); }, 10000));
+        soundLog().finishAll();
+    }
+    const QStringList later = digitsSince(from);
+    EXPECT_FALSE(later.contains("s7")) << later.join(' ').toStdString();
+    EXPECT_EQ(later.mid(later.size() - 2), (QStringList{"s5", "s2"}));
+    expectNoOverlap();
+}
+
 TEST_F(Spoken, ADigitSoundThatFailedToLoadIsSkipped) {
     soundLog().refused = QStringList{"s3"};
     reopen();
