@@ -14,7 +14,9 @@ struct DecodeCase {
     int expected; // 1 success, 0 failure, -1 no answer
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DecodeKey : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -27,44 +29,47 @@ const QString kSpace = QStringLiteral(" ");
 const QString kLeft = QString(QChar(28));
 const QString kReturn = QString(QChar(13));
 
-INSTANTIATE_TEST_SUITE_P(
-    AllKeysFlags, DecodeKey,
-    ::testing::Values(
-        // Neither flag: the two keys and nothing else.
-        DecodeCase{"plain_success", "y", 'y', 'n', false, false, 1},
-        DecodeCase{"plain_failure", "n", 'y', 'n', false, false, 0},
-        DecodeCase{"plain_other", "x", 'y', 'n', false, false, -1},
-        DecodeCase{"plain_space", kSpace, 'y', 'n', false, false, -1},
-        DecodeCase{"plain_case_as_typed", "Y", 'y', 'n', false, false, -1},
-        DecodeCase{"plain_upper_key", "Y", 'Y', 'n', false, false, 1},
-        DecodeCase{"plain_same_code_is_failure", "k", 'k', 'k', false, false, 0},
-        DecodeCase{"plain_return", kReturn, 13, 'n', false, false, 1},
-        DecodeCase{"plain_arrow", kLeft, 'y', 28, false, false, 0},
-        // Success for every key but the failure key.
-        DecodeCase{"successall_failure", "n", 'y', 'n', true, false, 0},
-        DecodeCase{"successall_success", "y", 'y', 'n', true, false, 1},
-        DecodeCase{"successall_space", kSpace, 'y', 'n', true, false, 1},
-        DecodeCase{"successall_arrow", kLeft, 'y', 'n', true, false, 1},
-        // Failure for every key but the success key.
-        DecodeCase{"failall_success", "y", 'y', 'n', false, true, 1},
-        DecodeCase{"failall_failure", "n", 'y', 'n', false, true, 0},
-        DecodeCase{"failall_space", kSpace, 'y', 'n', false, true, 0},
-        DecodeCase{"failall_other", "q", 'y', 'n', false, true, 0},
-        // Both flags: nothing is an answer.
-        DecodeCase{"both_success_key", "y", 'y', 'n', true, true, -1},
-        DecodeCase{"both_failure_key", "n", 'y', 'n', true, true, -1},
-        DecodeCase{"both_other", "x", 'y', 'n', true, true, -1},
-        // A key press without text is no key at all, whatever the flags.
-        DecodeCase{"empty_successall", "", 'y', 'n', true, false, -1},
-        DecodeCase{"empty_failall", "", 'y', 'n', false, true, -1}),
-    [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllKeysFlags, DecodeKey,
+                         ::testing::Values(
+                             // Neither flag: the two keys and nothing else.
+                             DecodeCase{"plain_success", "y", 'y', 'n', false, false, 1},
+                             DecodeCase{"plain_failure", "n", 'y', 'n', false, false, 0},
+                             DecodeCase{"plain_other", "x", 'y', 'n', false, false, -1},
+                             DecodeCase{"plain_space", kSpace, 'y', 'n', false, false, -1},
+                             DecodeCase{"plain_case_as_typed", "Y", 'y', 'n', false, false, -1},
+                             DecodeCase{"plain_upper_key", "Y", 'Y', 'n', false, false, 1},
+                             DecodeCase{"plain_same_code_is_failure", "k", 'k', 'k', false, false, 0},
+                             DecodeCase{"plain_return", kReturn, 13, 'n', false, false, 1},
+                             DecodeCase{"plain_arrow", kLeft, 'y', 28, false, false, 0},
+                             // Success for every key but the failure key.
+                             DecodeCase{"successall_failure", "n", 'y', 'n', true, false, 0},
+                             DecodeCase{"successall_success", "y", 'y', 'n', true, false, 1},
+                             DecodeCase{"successall_space", kSpace, 'y', 'n', true, false, 1},
+                             DecodeCase{"successall_arrow", kLeft, 'y', 'n', true, false, 1},
+                             // Failure for every key but the success key.
+                             DecodeCase{"failall_success", "y", 'y', 'n', false, true, 1},
+                             DecodeCase{"failall_failure", "n", 'y', 'n', false, true, 0},
+                             DecodeCase{"failall_space", kSpace, 'y', 'n', false, true, 0},
+                             DecodeCase{"failall_other", "q", 'y', 'n', false, true, 0},
+                             // Both flags: nothing is an answer.
+                             DecodeCase{"both_success_key", "y", 'y', 'n', true, true, -1},
+                             DecodeCase{"both_failure_key", "n", 'y', 'n', true, true, -1},
+                             DecodeCase{"both_other", "x", 'y', 'n', true, true, -1},
+                             // A key press without text is no key at all, whatever the flags.
+                             DecodeCase{"empty_successall", "", 'y', 'n', true, false, -1},
+                             DecodeCase{"empty_failall", "", 'y', 'n', false, true, -1}),
+                         [](const ::testing::TestParamInfo<DecodeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct LevelCase {
     int method;
     int red, yellow, green;
 };
 
-void PrintTo(const LevelCase& c, std::ostream* os) { *os << "method " << c.method; }
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << "method " << c.method;
+}
 
 class LevelThresholds : public ::testing::TestWithParam<LevelCase> {};
 
@@ -76,8 +81,8 @@ TEST_P(LevelThresholds, AreTheAnswerCountsAboveWhichEachLevelBegins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, LevelThresholds,
-                         ::testing::Values(LevelCase{1, 4, 16, 30}, LevelCase{2, 4, 15, 29}, LevelCase{3, 4, 14, 28},
-                                           LevelCase{4, 8, 13, 27}));
+                         ::testing::Values(LevelCase{1, 4, 16, 30}, LevelCase{2, 4, 15, 29},
+                                           LevelCase{3, 4, 14, 28}, LevelCase{4, 8, 13, 27}));
 
 TEST(FixedSeedRow, MethodsOneAndTwo) {
     const auto one = answerrules::fixedSeedRow(1);

@@ -21,7 +21,7 @@
 namespace {
 
 class Answers : public RunTest {
-protected:
+  protected:
     void SetUp() override {
         RunTest::SetUp();
         useTestKeysAndVolumes();
@@ -58,11 +58,16 @@ const ExampleRow kExample[] = {
     {'n', 37.0, 67.0, "76", "01  037.00  0.0   086.13  089.81\r", "", ""},
     {'y', 67.0, 51.74, "63", "02  067.00  1.0   052.54  054.15\r", "", ""},
     {'y', 51.74, 44.28, "57", "03  051.74  1.0   039.62  050.34\r", "", ""},
-    {'n', 44.28, 47.81, "60", "04  044.28  0.0   041.79  053.08\r", "MT Estimate: 60.1604", "CI: 55.10 - 64.58"},
-    {'y', 47.81, 45.68, "58", "05  047.81  1.0   040.22  051.59\r", "MT Estimate: 58.3712", "CI: 53.78 - 63.34"},
-    {'y', 45.68, 44.28, "57", "06  045.68  1.0   039.53  048.63\r", "MT Estimate: 57.1952", "CI: 53.21 - 60.85"},
-    {'n', 44.28, 45.3, "58", "07  044.28  0.0   041.20  049.28\r", "MT Estimate: 58.052", "CI: 54.61 - 61.39"},
-    {'y', 45.3, 44.36, "57", "08  045.30  1.0   040.48  047.81\r", "MT Estimate: 57.2624", "CI: 54.00 - 60.16"},
+    {'n', 44.28, 47.81, "60", "04  044.28  0.0   041.79  053.08\r", "MT Estimate: 60.1604",
+     "CI: 55.10 - 64.58"},
+    {'y', 47.81, 45.68, "58", "05  047.81  1.0   040.22  051.59\r", "MT Estimate: 58.3712",
+     "CI: 53.78 - 63.34"},
+    {'y', 45.68, 44.28, "57", "06  045.68  1.0   039.53  048.63\r", "MT Estimate: 57.1952",
+     "CI: 53.21 - 60.85"},
+    {'n', 44.28, 45.3, "58", "07  044.28  0.0   041.20  049.28\r", "MT Estimate: 58.052",
+     "CI: 54.61 - 61.39"},
+    {'y', 45.3, 44.36, "57", "08  045.30  1.0   040.48  047.81\r", "MT Estimate: 57.2624",
+     "CI: 54.00 - 60.16"},
 };
 
 TEST_F(Answers, MethodOneRunFollowsTheExampleTable) {
@@ -92,7 +97,8 @@ TEST_F(Answers, MethodOneRunFollowsTheExampleTable) {
         EXPECT_EQ(text("StaticText2"), *r.ci ? QString::fromLatin1(r.ci) : QStringLiteral("CI:"));
     }
     // The field shows the same rows, one per line.
-    EXPECT_TRUE(w->EditField2->toPlainText().startsWith(QStringLiteral("08  045.30  1.0   040.48  047.81\n07  ")));
+    EXPECT_TRUE(
+        w->EditField2->toPlainText().startsWith(QStringLiteral("08  045.30  1.0   040.48  047.81\n07  ")));
     // One click per answer, at the click volume.
     EXPECT_EQ(soundLog().count("Click"), 8);
     for (const PlayEvent& e : soundLog().events) {
@@ -110,10 +116,12 @@ struct LevelCase {
     int red, yellow, green; // the answers at which each level begins
 };
 
-void PrintTo(const LevelCase& c, std::ostream* os) { *os << "method " << c.method; }
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << "method " << c.method;
+}
 
 class ReliabilityLevels : public Answers, public ::testing::WithParamInterface<LevelCase> {
-protected:
+  protected:
     // Runs 31 answers and checks the tones and colours; returns nothing.
     void runAndCheck() {
         const LevelCase& c = GetParam();
@@ -239,7 +247,9 @@ struct WindowKeyCase {
     int expected; // 1 success, 0 failure, -1 no answer
 };
 
-void PrintTo(const WindowKeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AllKeys : public Answers, public ::testing::WithParamInterface<WindowKeyCase> {};
 
@@ -258,21 +268,22 @@ TEST_P(AllKeys, DecodeRealKeys) {
     EXPECT_EQ(w->est.thevariable1[1], static_cast<double>(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flags, AllKeys,
-    ::testing::Values(WindowKeyCase{"none_y", false, false, Qt::Key_Y, 1},
-                      WindowKeyCase{"none_n", false, false, Qt::Key_N, 0},
-                      WindowKeyCase{"none_space", false, false, Qt::Key_Space, -1},
-                      WindowKeyCase{"successall_n", true, false, Qt::Key_N, 0},
-                      WindowKeyCase{"successall_y", true, false, Qt::Key_Y, 1},
-                      WindowKeyCase{"successall_space", true, false, Qt::Key_Space, 1},
-                      WindowKeyCase{"successall_arrow", true, false, Qt::Key_Up, 1},
-                      WindowKeyCase{"failall_y", false, true, Qt::Key_Y, 1},
-                      WindowKeyCase{"failall_n", false, true, Qt::Key_N, 0},
-                      WindowKeyCase{"failall_tab", false, true, Qt::Key_Tab, 0},
-                      WindowKeyCase{"both_y", true, true, Qt::Key_Y, -1},
-                      WindowKeyCase{"both_space", true, true, Qt::Key_Space, -1}),
-    [](const ::testing::TestParamInfo<WindowKeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Flags, AllKeys,
+                         ::testing::Values(WindowKeyCase{"none_y", false, false, Qt::Key_Y, 1},
+                                           WindowKeyCase{"none_n", false, false, Qt::Key_N, 0},
+                                           WindowKeyCase{"none_space", false, false, Qt::Key_Space, -1},
+                                           WindowKeyCase{"successall_n", true, false, Qt::Key_N, 0},
+                                           WindowKeyCase{"successall_y", true, false, Qt::Key_Y, 1},
+                                           WindowKeyCase{"successall_space", true, false, Qt::Key_Space, 1},
+                                           WindowKeyCase{"successall_arrow", true, false, Qt::Key_Up, 1},
+                                           WindowKeyCase{"failall_y", false, true, Qt::Key_Y, 1},
+                                           WindowKeyCase{"failall_n", false, true, Qt::Key_N, 0},
+                                           WindowKeyCase{"failall_tab", false, true, Qt::Key_Tab, 0},
+                                           WindowKeyCase{"both_y", true, true, Qt::Key_Y, -1},
+                                           WindowKeyCase{"both_space", true, true, Qt::Key_Space, -1}),
+                         [](const ::testing::TestParamInfo<WindowKeyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Answers, SameCodeForBothKeysIsAFailure) {
     w->successkey = 'k';
@@ -330,13 +341,17 @@ TEST_F(Answers, KeysDuringTheWaitAreDroppedNotQueued) {
 TEST_F(Answers, AutoRepeatOfAHeldKeyIsNoAnswer) {
     startMethod(1);
     pressChar('n');
-    qt_handleKeyEvent(w->windowHandle(), QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"), true);
-    qt_handleKeyEvent(w->windowHandle(), QEvent::KeyRelease, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"), true);
+    qt_handleKeyEvent(w->windowHandle(), QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"),
+                      true);
+    qt_handleKeyEvent(w->windowHandle(), QEvent::KeyRelease, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"),
+                      true);
     EXPECT_EQ(w->answerCount(), 1);
 }
 
 // Pixel rows of the graph, worked out as the graph's rule gives them and truncated.
-int rowOf(double y) { return static_cast<int>(std::trunc(y)); }
+int rowOf(double y) {
+    return static_cast<int>(std::trunc(y));
+}
 
 TEST_F(Answers, GraphAppearsAtTheFourthAnswer) {
     startMethod(1);
@@ -362,7 +377,8 @@ TEST_F(Answers, GraphAppearsAtTheFourthAnswer) {
     const struct {
         double L, H;
         QRgb colour;
-    } guides[] = {{95.35, 92.07, qRgb(255, 0, 0)}, {73.72, 71.11, qRgb(255, 220, 56)}, {48.95, 47.93, qRgb(0, 255, 0)}};
+    } guides[] = {
+        {95.35, 92.07, qRgb(255, 0, 0)}, {73.72, 71.11, qRgb(255, 220, 56)}, {48.95, 47.93, qRgb(0, 255, 0)}};
     std::map<int, QRgb> rows;
     for (const auto& gl : guides) {
         rows[rowOf(99 + (e - e * (1 - gl.L * 0.0007)) * s)] = gl.colour;

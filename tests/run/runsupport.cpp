@@ -50,7 +50,9 @@ QStringList SoundLog::digitsPlayed() const {
     return played({"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"});
 }
 
-int SoundLog::count(const QString& name) const { return static_cast<int>(played({name}).size()); }
+int SoundLog::count(const QString& name) const {
+    return static_cast<int>(played({name}).size());
+}
 
 FakeSound::~FakeSound() {
     auto& live = soundLog().live;
@@ -166,21 +168,27 @@ void RunTest::press(int key, Qt::KeyboardModifiers mods) {
     QTest::keyClick(w->windowHandle(), static_cast<Qt::Key>(key), mods);
 }
 
-void RunTest::pressChar(char c) { QTest::keyClick(w->windowHandle(), c); }
+void RunTest::pressChar(char c) {
+    QTest::keyClick(w->windowHandle(), c);
+}
 
 void RunTest::answer(const char* keys) {
     for (const char* k = keys; *k; ++k)
         pressChar(*k);
 }
 
-void RunTest::click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+void RunTest::click(QWidget* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
 void RunTest::selectMethod(int method) {
     QRadioButton* b[4] = {w->RadioButton1, w->RadioButton2, w->RadioButton3, w->RadioButton4};
     click(b[method - 1]);
 }
 
-QLabel* RunTest::label(const char* name) const { return w->findChild<QLabel*>(QString::fromLatin1(name)); }
+QLabel* RunTest::label(const char* name) const {
+    return w->findChild<QLabel*>(QString::fromLatin1(name));
+}
 
 FirstGuess::FirstGuess(std::vector<Step> steps) : steps_(std::move(steps)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
@@ -221,12 +229,18 @@ void FirstGuess::poll() {
     QTest::keyClick(dlg->windowHandle(), Qt::Key_Return);
 }
 
-QColor textColour(const QWidget* w) { return w->palette().color(QPalette::WindowText); }
+QColor textColour(const QWidget* w) {
+    return w->palette().color(QPalette::WindowText);
+}
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 void PrintTo(const QColor& c, std::ostream* os) {
     *os << "RGB(" << c.red() << ", " << c.green() << ", " << c.blue() << ")";
 }
 
-void Window1TestProbe::setYield(Window1& w, std::function<void()> yield) { w.yield_ = std::move(yield); }
+void Window1TestProbe::setYield(Window1& w, std::function<void()> yield) {
+    w.yield_ = std::move(yield);
+}

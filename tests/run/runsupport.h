@@ -5,16 +5,16 @@
 #include "app/sound.h"
 #include "run/window1.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QColor>
 #include <functional>
-#include <ostream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 class QLabel;
@@ -25,8 +25,8 @@ class Window5;
 struct PlayEvent {
     QString name;
     int volume = 0;
-    int answer = 0;         // the main window's answer count when it started
-    int digitsPlaying = 0;  // other digit sounds ("s0".."s9") playing when it started
+    int answer = 0;        // the main window's answer count when it started
+    int digitsPlaying = 0; // other digit sounds ("s0".."s9") playing when it started
 };
 
 class FakeSound;
@@ -34,7 +34,7 @@ class FakeSound;
 // Every fake sound reports here. A sound plays until finish() or, when polls is set,
 // until it has been asked isPlaying() that many times.
 class SoundLog {
-public:
+  public:
     std::vector<PlayEvent> events;
     QStringList refused; // names the loader treats as files that are no sound
     int polls = -1;      // -1: a sound plays until the test finishes it
@@ -53,7 +53,7 @@ public:
 SoundLog& soundLog();
 
 class FakeSound final : public Sound {
-public:
+  public:
     explicit FakeSound(QString name) : name_(std::move(name)) { soundLog().live.push_back(this); }
     ~FakeSound() override;
     void play() override;
@@ -63,7 +63,7 @@ public:
     void finish() { playing_ = false; }
     const QString& name() const { return name_; }
 
-private:
+  private:
     QString name_;
     int volume_ = 100;
     bool playing_ = false;
@@ -88,7 +88,7 @@ struct FakeClock {
 // A fresh main window per test, on fake sounds and a fake clock, with its
 // preferences in a folder of its own and the one-second preferences read stopped.
 class RunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -117,7 +117,7 @@ protected:
 // to type into the field, then "Enter" (or "Cancel" when cancel is set). Records the
 // field's text as each showing found it.
 class FirstGuess {
-public:
+  public:
     struct Step {
         QString typed;
         bool cancel = false;
@@ -128,7 +128,7 @@ public:
     // Each showing was a window that did not exist before.
     bool allNewWindows() const { return newWindows_; }
 
-private:
+  private:
     void poll();
     QTimer timer_;
     std::vector<Step> steps_;

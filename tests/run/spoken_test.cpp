@@ -12,7 +12,7 @@
 namespace {
 
 class Spoken : public RunTest {
-protected:
+  protected:
     void SetUp() override {
         RunTest::SetUp();
         useTestKeysAndVolumes();
@@ -55,7 +55,9 @@ struct SpeakCase {
     QStringList digits;
 };
 
-void PrintTo(const SpeakCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SpeakCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SpokenNumbers : public Spoken, public ::testing::WithParamInterface<SpeakCase> {};
 
@@ -63,7 +65,7 @@ TEST_P(SpokenNumbers, DigitByDigitWithHundredsOnlyWhenOne) {
     const SpeakCase& c = GetParam();
     start();
     EXPECT_TRUE(soundLog().digitsPlayed().isEmpty()); // START speaks nothing
-    soundLog().polls = 3; // each digit sounds for three busy tests
+    soundLog().polls = 3;                             // each digit sounds for three busy tests
     answerTo(c.lower, c.upper, c.tested);
     ASSERT_EQ(w->spokenNumber(), c.number);
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 10000));
@@ -82,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(Numbers, SpokenNumbers,
                                            SpeakCase{"thirty_seven", 0, 37, 37, 37, {"s3", "s7"}},
                                            SpeakCase{"hundred", 0, 100, 100, 100, {"s1", "s0", "s0"}},
                                            SpeakCase{"hundred_one", 0, 1, 65, 101, {"s1", "s0", "s1"}}),
-                         [](const ::testing::TestParamInfo<SpeakCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SpeakCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Spoken, AtVoiceVolumeZeroNothingPlaysYetTheChainRunsThrough) {
     start();

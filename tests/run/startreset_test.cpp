@@ -17,7 +17,7 @@
 namespace {
 
 class StartReset : public RunTest {
-protected:
+  protected:
     void SetUp() override {
         RunTest::SetUp();
         useTestKeysAndVolumes();
@@ -115,7 +115,9 @@ struct GuessCase {
     const char* big;
 };
 
-void PrintTo(const GuessCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GuessCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FirstGuessStart : public StartReset, public ::testing::WithParamInterface<GuessCase> {};
 
@@ -142,26 +144,25 @@ TEST_P(FirstGuessStart, SeedsAndFirstOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Guesses, FirstGuessStart,
-    ::testing::Values(
-        GuessCase{"m3_60", 3, "60", false, "45|75|7", 45, 75, 45, 75, 59.7, "70"},
-        GuessCase{"m3_57", 3, "57", false, "42|72|7", 42, 72, 42, 72, 56.72, "68"},
-        GuessCase{"m3_47_5", 3, "47.5", false, "32.5|62.5|7", 32.5, 62.5, 33, 63, 47.76, "60"},
-        GuessCase{"m3_95", 3, "95", false, "80|110|7", 80, 110, 80, 110, 94.54, "99"},
-        GuessCase{"m3_empty", 3, "", false, "-15|15|7", -15, 15, -15, 15, 5.5, "25"},
-        GuessCase{"m3_50", 3, "50", false, "35|65|7", 35, 65, 35, 65, 49.75, "62"},
-        GuessCase{"m3_cancel", 3, "60", true, "20|80|7", 20, 80, 20, 80, 45.0, "58"},
-        GuessCase{"m3_leading_blanks", 3, "  60", false, "45|75|7", 45, 75, 45, 75, 59.7, "70"},
-        GuessCase{"m3_trailing_text", 3, "60abc", false, "45|75|7", 45, 75, 45, 75, 59.7, "70"},
-        GuessCase{"m3_no_number", 3, "abc", false, "-15|15|7", -15, 15, -15, 15, 5.5, "25"},
-        GuessCase{"m4_60", 4, "60", false, "48|72|7", 48, 72, 48, 72, 59.71, "70"},
-        GuessCase{"m4_57", 4, "57", false, "46|68|7", 46, 68, 46, 68, 56.72, "68"},
-        GuessCase{"m4_47_5", 4, "47.5", false, "38|57|7", 38, 57, 38, 57, 47.27, "60"},
-        GuessCase{"m4_95", 4, "95", false, "76|114|7", 76, 114, 76, 114, 94.53, "99"},
-        GuessCase{"m4_empty", 4, "", false, "0|0|7", 0, 0, 0, 0, 50.5, "62"},
-        GuessCase{"m4_50", 4, "50", false, "40|60|7", 40, 60, 40, 60, 49.75, "62"},
-        GuessCase{"m4_cancel", 4, "60", true, "20|80|7", 20, 80, 20, 80, 45.0, "58"},
-        // 0.8 x 3.125 is 2.5: halves round away from zero.
-        GuessCase{"m4_half", 4, "3.125", false, "3|4|7", 3, 4, 3, 4, 3.48, "23"}),
+    ::testing::Values(GuessCase{"m3_60", 3, "60", false, "45|75|7", 45, 75, 45, 75, 59.7, "70"},
+                      GuessCase{"m3_57", 3, "57", false, "42|72|7", 42, 72, 42, 72, 56.72, "68"},
+                      GuessCase{"m3_47_5", 3, "47.5", false, "32.5|62.5|7", 32.5, 62.5, 33, 63, 47.76, "60"},
+                      GuessCase{"m3_95", 3, "95", false, "80|110|7", 80, 110, 80, 110, 94.54, "99"},
+                      GuessCase{"m3_empty", 3, "", false, "-15|15|7", -15, 15, -15, 15, 5.5, "25"},
+                      GuessCase{"m3_50", 3, "50", false, "35|65|7", 35, 65, 35, 65, 49.75, "62"},
+                      GuessCase{"m3_cancel", 3, "60", true, "20|80|7", 20, 80, 20, 80, 45.0, "58"},
+                      GuessCase{"m3_leading_blanks", 3, "  60", false, "45|75|7", 45, 75, 45, 75, 59.7, "70"},
+                      GuessCase{"m3_trailing_text", 3, "60abc", false, "45|75|7", 45, 75, 45, 75, 59.7, "70"},
+                      GuessCase{"m3_no_number", 3, "abc", false, "-15|15|7", -15, 15, -15, 15, 5.5, "25"},
+                      GuessCase{"m4_60", 4, "60", false, "48|72|7", 48, 72, 48, 72, 59.71, "70"},
+                      GuessCase{"m4_57", 4, "57", false, "46|68|7", 46, 68, 46, 68, 56.72, "68"},
+                      GuessCase{"m4_47_5", 4, "47.5", false, "38|57|7", 38, 57, 38, 57, 47.27, "60"},
+                      GuessCase{"m4_95", 4, "95", false, "76|114|7", 76, 114, 76, 114, 94.53, "99"},
+                      GuessCase{"m4_empty", 4, "", false, "0|0|7", 0, 0, 0, 0, 50.5, "62"},
+                      GuessCase{"m4_50", 4, "50", false, "40|60|7", 40, 60, 40, 60, 49.75, "62"},
+                      GuessCase{"m4_cancel", 4, "60", true, "20|80|7", 20, 80, 20, 80, 45.0, "58"},
+                      // 0.8 x 3.125 is 2.5: halves round away from zero.
+                      GuessCase{"m4_half", 4, "3.125", false, "3|4|7", 3, 4, 3, 4, 3.48, "23"}),
     [](const ::testing::TestParamInfo<GuessCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StartReset, EscapeDoesNotCloseTheFirstGuessDialog) {
@@ -239,7 +240,9 @@ struct SeveralCase {
     const char* fields;
 };
 
-void PrintTo(const SeveralCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SeveralCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SeveralMethods : public StartReset, public ::testing::WithParamInterface<SeveralCase> {};
 
@@ -307,7 +310,9 @@ struct LegendCase {
     const char* legend;
 };
 
-void PrintTo(const LegendCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LegendCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KeyLegend : public StartReset, public ::testing::WithParamInterface<LegendCase> {};
 
@@ -324,7 +329,8 @@ TEST_P(KeyLegend, NamesTheKeysInForceAtStart) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyLegend,
     ::testing::Values(LegendCase{"letters", 'y', 'n', false, false, "Success = y     Failure = n"},
-                      LegendCase{"enter_delete", 13, 127, false, false, "Success = ENTER     Failure = DELETE"},
+                      LegendCase{"enter_delete", 13, 127, false, false,
+                                 "Success = ENTER     Failure = DELETE"},
                       LegendCase{"backspace_tab", 8, 9, false, false, "Success = DELETE     Failure = TAB"},
                       LegendCase{"space_right", 32, 29, false, false, "Success = SPACE     Failure = RIGHT"},
                       LegendCase{"left_up", 28, 30, false, false, "Success = LEFT     Failure = UP"},

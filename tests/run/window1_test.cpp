@@ -35,7 +35,9 @@ struct ControlRow {
     bool visible;
 };
 
-void PrintTo(const ControlRow& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ControlRow& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The layout, in the order the controls are made; positions relative to the content.
 const ControlRow kLayout[] = {
@@ -59,15 +61,16 @@ const ControlRow kLayout[] = {
     {"StaticText10", "QLabel", 467, 135, 100, 20, "Voice Volume:", "Times", 12, false, true, true},
     {"StaticText11", "QLabel", 467, 156, 100, 20, "Signal Volume:", "Times", 12, false, true, true},
     {"StaticText12", "QLabel", 467, 176, 100, 20, "Click Volume:", "Times", 12, false, true, true},
-    {"RadioButton1", "QRadioButton", 418, 48, 327, 20, "Threshold estimation without a priori information", "Arial",
-     10, true, true, true},
+    {"RadioButton1", "QRadioButton", 418, 48, 327, 20, "Threshold estimation without a priori information",
+     "Arial", 10, true, true, true},
     {"RadioButton2", "QRadioButton", 418, 68, 362, 20,
      "Threshold estimation in the range from 20% to 80% stimulator output", "Arial", 10, true, false, true},
-    {"RadioButton3", "QRadioButton", 418, 88, 327, 20, "Refinement of a raw threshold estimate", "Arial", 10, true,
-     false, true},
-    {"RadioButton4", "QRadioButton", 418, 108, 327, 20, "Confirmation of a good threshold estimate", "Arial", 10,
+    {"RadioButton3", "QRadioButton", 418, 88, 327, 20, "Refinement of a raw threshold estimate", "Arial", 10,
      true, false, true},
-    {"StaticText20", "QLabel", 418, 30, 178, 20, "CHOOSE AN ESTIMATION METHOD:", "Arial", 10, false, true, true},
+    {"RadioButton4", "QRadioButton", 418, 108, 327, 20, "Confirmation of a good threshold estimate", "Arial",
+     10, true, false, true},
+    {"StaticText20", "QLabel", 418, 30, 178, 20, "CHOOSE AN ESTIMATION METHOD:", "Arial", 10, false, true,
+     true},
     {"PushButton1", "QPushButton", 424, 206, 143, 48, "START", "Times", 16, true, true, true},
     {"Canvas1", "Canvas", 15, 13, 378, 198, "", "", 0, false, true, true},
     {"EditField2", "QPlainTextEdit", 15, 243, 378, 260, "", "courier", 16, false, false, true},
@@ -75,7 +78,8 @@ const ControlRow kLayout[] = {
     {"StaticText5", "QLabel", 424, 428, 337, 23, "Next Output to Try:", "Times", 20, true, true, true},
     {"StaticText6", "QLabel", 405, 403, 375, 22, "", "Times", 20, false, true, true},
     {"PushButton2", "QPushButton", 681, 233, 80, 20, "Quit", "Times", 12, false, true, true},
-    {"EditField5", "QLineEdit", 15, 223, 378, 23, "#   SETTING TMSIE  LCI     UCI", "courier", 16, false, true, true},
+    {"EditField5", "QLineEdit", 15, 223, 378, 23, "#   SETTING TMSIE  LCI     UCI", "courier", 16, false,
+     true, true},
     {"EditField8", "QLineEdit", 763, 33, 34, 20, "20", "Times", 16, false, false, false},
     {"EditField9", "QLineEdit", 763, 88, 34, 20, "7", "Times", 16, false, false, false},
     {"EditField10", "QLineEdit", 763, 56, 34, 20, "80", "Times", 16, false, false, false},
@@ -117,7 +121,9 @@ TEST_P(Layout, ControlStandsAsLaidOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllControls, Layout, ::testing::ValuesIn(kLayout),
-                         [](const ::testing::TestParamInfo<ControlRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ControlRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RunTest, ControlsAreMadeInLayoutOrderAndThereAreNoOthers) {
     QStringList made;
@@ -144,10 +150,12 @@ TEST_F(RunTest, ControlSettingsBeyondTheirPlaceAndText) {
     for (QPushButton* b : {w->PushButton1, w->PushButton2, w->PushButton3, w->PushButton4, w->PushButton6})
         EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
     // The quick reference is written in white and lies below the window's bottom edge.
-    for (const char* name : {"StaticText3", "StaticText23", "StaticText24", "StaticText7", "StaticText8", "StaticText9"})
+    for (const char* name :
+         {"StaticText3", "StaticText23", "StaticText24", "StaticText7", "StaticText8", "StaticText9"})
         EXPECT_EQ(textColour(label(name)), QColor(Qt::white)) << name;
     EXPECT_GE(w->GroupBox2->geometry().top(), w->centralWidget()->height());
-    for (const char* name : {"StaticText1", "StaticText2", "StaticText4", "StaticText5", "StaticText6", "StaticText10"})
+    for (const char* name :
+         {"StaticText1", "StaticText2", "StaticText4", "StaticText5", "StaticText6", "StaticText10"})
         EXPECT_EQ(textColour(label(name)), QColor(Qt::black)) << name;
     EXPECT_TRUE(w->EditField2->isReadOnly());
     EXPECT_EQ(w->EditField2->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -273,8 +281,8 @@ TEST_F(RunTest, NoControlTakesTheFocus) {
     for (QWidget* c : w->findChildren<QWidget*>()) {
         if (c->isWindow())
             continue; // menus pop up as windows of their own
-        EXPECT_EQ(c->focusPolicy(), Qt::NoFocus) << c->metaObject()->className() << " "
-                                                 << c->objectName().toStdString();
+        EXPECT_EQ(c->focusPolicy(), Qt::NoFocus)
+            << c->metaObject()->className() << " " << c->objectName().toStdString();
     }
     click(w->RadioButton1);
     click(w->PushButton1);
@@ -290,7 +298,9 @@ struct KeyCase {
     int code; // what the key handler is given
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KeyText : public RunTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -304,22 +314,24 @@ TEST_P(KeyText, ReachesTheKeyHandlerAsItsCode) {
     EXPECT_EQ(w->historyText().mid(12, 3), QStringLiteral("1.0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyText,
-    ::testing::Values(KeyCase{"Tab", Qt::Key_Tab, Qt::NoModifier, 9},
-                      KeyCase{"Backtab", Qt::Key_Backtab, Qt::ShiftModifier, 9},
-                      KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, 32},
-                      KeyCase{"Left", Qt::Key_Left, Qt::NoModifier, 28},
-                      KeyCase{"Right", Qt::Key_Right, Qt::NoModifier, 29},
-                      KeyCase{"Up", Qt::Key_Up, Qt::NoModifier, 30},
-                      KeyCase{"Down", Qt::Key_Down, Qt::NoModifier, 31},
-                      KeyCase{"Delete", Qt::Key_Delete, Qt::NoModifier, 127},
-                      KeyCase{"Backspace", Qt::Key_Backspace, Qt::NoModifier, 8},
-                      KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, 13},
-                      KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, 13},
-                      KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, 27},
-                      KeyCase{"Y", Qt::Key_Y, Qt::NoModifier, 'y'}, KeyCase{"One", Qt::Key_1, Qt::NoModifier, '1'}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyText,
+                         ::testing::Values(KeyCase{"Tab", Qt::Key_Tab, Qt::NoModifier, 9},
+                                           KeyCase{"Backtab", Qt::Key_Backtab, Qt::ShiftModifier, 9},
+                                           KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, 32},
+                                           KeyCase{"Left", Qt::Key_Left, Qt::NoModifier, 28},
+                                           KeyCase{"Right", Qt::Key_Right, Qt::NoModifier, 29},
+                                           KeyCase{"Up", Qt::Key_Up, Qt::NoModifier, 30},
+                                           KeyCase{"Down", Qt::Key_Down, Qt::NoModifier, 31},
+                                           KeyCase{"Delete", Qt::Key_Delete, Qt::NoModifier, 127},
+                                           KeyCase{"Backspace", Qt::Key_Backspace, Qt::NoModifier, 8},
+                                           KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, 13},
+                                           KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, 13},
+                                           KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, 27},
+                                           KeyCase{"Y", Qt::Key_Y, Qt::NoModifier, 'y'},
+                                           KeyCase{"One", Qt::Key_1, Qt::NoModifier, '1'}),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RunTest, LetterCaseCountsAsTyped) {
     w->successkey = 'y';

@@ -12,7 +12,7 @@
 namespace {
 
 class Yield : public RunTest {
-protected:
+  protected:
     void SetUp() override {
         RunTest::SetUp();
         useTestKeysAndVolumes();
