@@ -9,15 +9,15 @@ class QImage;
 class Canvas : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     using PaintHandler = std::function<void(QPainter&)>;
     Canvas(QWidget* parent, PaintHandler onPaint);
     void setBackdrop(const QImage* backdrop) { backdrop_ = backdrop; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
 
-private:
+  private:
     PaintHandler onPaint_;
     const QImage* backdrop_ = nullptr;
 };

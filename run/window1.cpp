@@ -58,7 +58,9 @@ void setTextColour(QWidget* w, const QColor& c) {
     w->setPalette(pal);
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 } // namespace
 
@@ -198,9 +200,12 @@ void Window1::_CreateControls0() {
     PushButton6 = button("PushButton6", 587, 234, 80, 20, "Prefs", fontOf("Times", 12));
     Slider2 = slider("Slider2", 572, 159);
     Slider3 = slider("Slider3", 572, 180);
-    StaticText10 = label("StaticText10", 467, 135, 100, 20, "Voice Volume:", fontOf("Times", 12), Qt::AlignRight);
-    StaticText11 = label("StaticText11", 467, 156, 100, 20, "Signal Volume:", fontOf("Times", 12), Qt::AlignRight);
-    StaticText12 = label("StaticText12", 467, 176, 100, 20, "Click Volume:", fontOf("Times", 12), Qt::AlignRight);
+    StaticText10 =
+        label("StaticText10", 467, 135, 100, 20, "Voice Volume:", fontOf("Times", 12), Qt::AlignRight);
+    StaticText11 =
+        label("StaticText11", 467, 156, 100, 20, "Signal Volume:", fontOf("Times", 12), Qt::AlignRight);
+    StaticText12 =
+        label("StaticText12", 467, 176, 100, 20, "Click Volume:", fontOf("Times", 12), Qt::AlignRight);
     RadioButton1 = radio("RadioButton1", 418, 48, 327, "Threshold estimation without a priori information");
     RadioButton2 = radio("RadioButton2", 418, 68, 362,
                          "Threshold estimation in the range from 20% to 80% stimulator output");
@@ -210,8 +215,8 @@ void Window1::_CreateControls0() {
     RadioButton2->setEnabled(false);
     RadioButton3->setEnabled(false);
     RadioButton4->setEnabled(false);
-    StaticText20 = label("StaticText20", 418, 30, 178, 20, "CHOOSE AN ESTIMATION METHOD:",
-                         fontOf("Arial", 10, false, true), Qt::AlignLeft);
+    StaticText20 = label("StaticText20", 418, 30, 178, 20,
+                         "CHOOSE AN ESTIMATION METHOD:", fontOf("Arial", 10, false, true), Qt::AlignLeft);
     PushButton1 = button("PushButton1", 424, 206, 143, 48, "START", fontOf("Times", 16, true));
     PushButton1->setDefault(true);
 
@@ -334,11 +339,16 @@ void Window1::Event_Open() {
 
 bool Window1::methodOn(int method) const {
     switch (method) {
-    case 1: return RadioButton1->isChecked();
-    case 2: return RadioButton2->isChecked();
-    case 3: return RadioButton3->isChecked();
-    case 4: return RadioButton4->isChecked();
-    default: return false;
+    case 1:
+        return RadioButton1->isChecked();
+    case 2:
+        return RadioButton2->isChecked();
+    case 3:
+        return RadioButton3->isChecked();
+    case 4:
+        return RadioButton4->isChecked();
+    default:
+        return false;
     }
 }
 
@@ -436,7 +446,9 @@ void Window1::PushButton3_Action() {
         r->setEnabled(true);
 }
 
-void Window1::PushButton2_Action() { QCoreApplication::exit(0); }
+void Window1::PushButton2_Action() {
+    QCoreApplication::exit(0);
+}
 
 // ---------------------------------------------------------------------------
 // Answers
@@ -515,8 +527,9 @@ void Window1::answerCycle(int r) {
     if (n > 3) {
         StaticText1->setText(QStringLiteral("MT Estimate: ") +
                              q(numtext::defaultNumberText(readouts::displayMapping(x))));
-        StaticText2->setText(QStringLiteral("CI: ") + q(numtext::formatMask(readouts::displayMapping(lower), "00.00")) +
-                             QStringLiteral(" - ") + q(numtext::formatMask(readouts::displayMapping(upper), "00.00")));
+        StaticText2->setText(
+            QStringLiteral("CI: ") + q(numtext::formatMask(readouts::displayMapping(lower), "00.00")) +
+            QStringLiteral(" - ") + q(numtext::formatMask(readouts::displayMapping(upper), "00.00")));
     }
 
     bool* flags[3] = {&mybeep1, &mybeep2, &mybeep3};
@@ -559,9 +572,15 @@ void Window1::delay(double ticksToWait) {
 // ---------------------------------------------------------------------------
 // Spoken read-out
 
-void Window1::Timer1_Action() { speakStage(1); }
-void Window1::Timer2_Action() { speakStage(2); }
-void Window1::Timer3_Action() { speakStage(3); }
+void Window1::Timer1_Action() {
+    speakStage(1);
+}
+void Window1::Timer2_Action() {
+    speakStage(2);
+}
+void Window1::Timer3_Action() {
+    speakStage(3);
+}
 
 void Window1::speakStage(int k) {
     // While an answer is being worked out the number to speak is about to change:
@@ -611,8 +630,9 @@ void Window1::updateguides() {
         QLabel* value;
         QLabel* limits;
     };
-    for (const Row& row : {Row{PopupMenu1, StaticText7, StaticText3}, Row{PopupMenu2, StaticText8, StaticText23},
-                           Row{PopupMenu3, StaticText9, StaticText24}}) {
+    for (const Row& row :
+         {Row{PopupMenu1, StaticText7, StaticText3}, Row{PopupMenu2, StaticText8, StaticText23},
+          Row{PopupMenu3, StaticText9, StaticText24}}) {
         const auto ref = readouts::quickReferenceRow(e, row.menu->currentIndex(), L, H);
         row.value->setText(ref.value);
         row.limits->setText(ref.ci);
@@ -634,9 +654,15 @@ void Window1::PopupMenu2_Open() {
         PopupMenu2->addItem(QString::number(i) + QLatin1Char('%'));
     PopupMenu2->setCurrentIndex(100);
 }
-void Window1::PopupMenu3_Change() { updateguides(); }
-void Window1::PopupMenu1_Change() { updateguides(); }
-void Window1::PopupMenu2_Change() { updateguides(); }
+void Window1::PopupMenu3_Change() {
+    updateguides();
+}
+void Window1::PopupMenu1_Change() {
+    updateguides();
+}
+void Window1::PopupMenu2_Change() {
+    updateguides();
+}
 
 void Window1::updategraph(int n) {
     if (n <= 3)
@@ -645,7 +671,9 @@ void Window1::updategraph(int n) {
     Canvas1->update();
 }
 
-void Window1::Canvas1_Paint(QPainter& g) { g.drawImage(QPoint(0, 0), p); }
+void Window1::Canvas1_Paint(QPainter& g) {
+    g.drawImage(QPoint(0, 0), p);
+}
 
 void Window1::PushButton4_Action() {
     myoutput = report::buildReport(mydate, mytime, selectedMethods(), EditField5->text(), historyText_);

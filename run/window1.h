@@ -28,7 +28,7 @@ template <class T> class SingleInstance;
 class Window1 : public QMainWindow, public PrefsTarget {
     Q_OBJECT
 
-public:
+  public:
     // The single main window, built and opened on the first call.
     static Window1* instance();
     ~Window1() override;
@@ -154,7 +154,7 @@ public:
     int spokenNumber() const { return clippedThresh; }
     Sound* digitSound(int d) const { return d >= 0 && d < 12 ? sss[static_cast<std::size_t>(d)] : nullptr; }
 
-protected:
+  protected:
     void updatescreen(double estimateValue, int response, double lower, double upper);
     void updateguides();
     void resetvariables();
@@ -169,7 +169,7 @@ protected:
     std::array<Sound*, 12> sss{};
     int clippedThresh = 0;
 
-private:
+  private:
     friend class SingleInstance<Window1>;
     friend struct Window1TestProbe;
     Window1();

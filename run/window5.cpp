@@ -19,7 +19,9 @@ SeedBounds seedBoundsFromGuess(double guess, bool method3, bool method4, SeedBou
     return current;
 }
 
-Window5* Window5::instance() { return SingleInstance<Window5>::instance(); }
+Window5* Window5::instance() {
+    return SingleInstance<Window5>::instance();
+}
 
 Window5::Window5() : QDialog(nullptr) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -34,7 +36,9 @@ void Window5::Layout() {
     setModal(true);
 }
 
-void Window5::CreateControls() { _CreateControls0(); }
+void Window5::CreateControls() {
+    _CreateControls0();
+}
 
 void Window5::_CreateControls0() {
     auto arial = [](int size, bool bold = false) {
@@ -60,7 +64,8 @@ void Window5::_CreateControls0() {
     PushButton2->setFont(arial(10));
     PushButton2->setAutoDefault(false);
 
-    StaticText1 = new QLabel(QStringLiteral("Please enter your best guess of the subject's true motor threshold:"), this);
+    StaticText1 = new QLabel(
+        QStringLiteral("Please enter your best guess of the subject's true motor threshold:"), this);
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
     StaticText1->setGeometry(20, 9, 212, 43);
     StaticText1->setFont(arial(12, true));
@@ -78,8 +83,8 @@ void Window5::_CreateControls0() {
 void Window5::PushButton1_Action() {
     Window1* main = Window1::instance();
     const double guess = numtext::textToNumber(EditField1->text().toStdString());
-    const SeedBounds b = seedBoundsFromGuess(guess, main->RadioButton3->isChecked(), main->RadioButton4->isChecked(),
-                                             {main->pass1, main->pass2});
+    const SeedBounds b = seedBoundsFromGuess(guess, main->RadioButton3->isChecked(),
+                                             main->RadioButton4->isChecked(), {main->pass1, main->pass2});
     main->pass1 = b.pass1;
     main->pass2 = b.pass2;
     finish();

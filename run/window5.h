@@ -11,7 +11,7 @@ class QPushButton;
 class Window5 : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     static Window5* instance();
 
     QLineEdit* EditField1 = nullptr;
@@ -24,12 +24,12 @@ public:
 
     Window5();
 
-protected:
+  protected:
     // Only "Enter" and "Cancel" close the dialog: Escape and the window manager do not.
     void reject() override {}
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void Layout();
     void CreateControls();
     void _CreateControls0();
