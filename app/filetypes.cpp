@@ -26,7 +26,9 @@ void _InitFileTypes() {
     made() = true;
     FileTypes& t = storage();
     t.pText = {QStringLiteral("text"), {}, QStringLiteral("TEXT"), QStringLiteral("R*ch")};
-    t.pApplicationRtf = {QStringLiteral("application/rtf"), {QStringLiteral(".rtf")}, QStringLiteral("TEXT"),
+    t.pApplicationRtf = {QStringLiteral("application/rtf"),
+                         {QStringLiteral(".rtf")},
+                         QStringLiteral("TEXT"),
                          QStringLiteral("MSWD")};
 }
 

@@ -6,11 +6,15 @@
 #include <QWidget>
 
 template <class T> class SingleInstance {
-public:
+  public:
     static T* instance() {
         QPointer<T>& p = slot();
-        if (p && isClosed(p))
-            p = nullptr; // the closed window deletes itself (WA_DeleteOnClose)
+        if (p && isClosed(p)) {
+            // Nothing else holds a closed window: let it go once the handler that
+            // closed it has returned (safe also when it deletes itself on close).
+            p->deleteLater();
+            p = nullptr;
+        }
         if (!p)
             p = new T();
         return p;
@@ -21,7 +25,7 @@ public:
         return (p && !isClosed(p)) ? p.data() : nullptr;
     }
 
-private:
+  private:
     static QPointer<T>& slot() {
         static QPointer<T> p;
         return p;

@@ -6,17 +6,26 @@ namespace keys {
 
 QString keyText(const QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Left: return textOfCode(28);
-    case Qt::Key_Right: return textOfCode(29);
-    case Qt::Key_Up: return textOfCode(30);
-    case Qt::Key_Down: return textOfCode(31);
+    case Qt::Key_Left:
+        return textOfCode(28);
+    case Qt::Key_Right:
+        return textOfCode(29);
+    case Qt::Key_Up:
+        return textOfCode(30);
+    case Qt::Key_Down:
+        return textOfCode(31);
     case Qt::Key_Return:
-    case Qt::Key_Enter: return textOfCode(13);
-    case Qt::Key_Backspace: return textOfCode(8);
-    case Qt::Key_Delete: return textOfCode(127);
+    case Qt::Key_Enter:
+        return textOfCode(13);
+    case Qt::Key_Backspace:
+        return textOfCode(8);
+    case Qt::Key_Delete:
+        return textOfCode(127);
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return textOfCode(9);
-    case Qt::Key_Escape: return textOfCode(27);
+    case Qt::Key_Backtab:
+        return textOfCode(9);
+    case Qt::Key_Escape:
+        return textOfCode(27);
     case Qt::Key_Shift:
     case Qt::Key_Control:
     case Qt::Key_Meta:
@@ -30,7 +39,8 @@ QString keyText(const QKeyEvent* event) {
     case Qt::Key_Hyper_L:
     case Qt::Key_Hyper_R:
         return QString();
-    default: return event->text();
+    default:
+        return event->text();
     }
 }
 
@@ -50,16 +60,25 @@ QString textOfCode(int code) {
 
 QString keyname(int code) {
     switch (code) {
-    case 13: return QStringLiteral("ENTER");
-    case 9: return QStringLiteral("TAB");
-    case 32: return QStringLiteral("SPACE");
+    case 13:
+        return QStringLiteral("ENTER");
+    case 9:
+        return QStringLiteral("TAB");
+    case 32:
+        return QStringLiteral("SPACE");
     case 8:
-    case 127: return QStringLiteral("DELETE");
-    case 29: return QStringLiteral("RIGHT");
-    case 28: return QStringLiteral("LEFT");
-    case 30: return QStringLiteral("UP");
-    case 31: return QStringLiteral("DOWN");
-    default: return textOfCode(code);
+    case 127:
+        return QStringLiteral("DELETE");
+    case 29:
+        return QStringLiteral("RIGHT");
+    case 28:
+        return QStringLiteral("LEFT");
+    case 30:
+        return QStringLiteral("UP");
+    case 31:
+        return QStringLiteral("DOWN");
+    default:
+        return textOfCode(code);
     }
 }
 

@@ -11,5 +11,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     App app(argc, argv);
     _Startup(app, [] { Window1::instance(); });
-    return app.exec();
+    const int code = app.exec();
+    exitCleanup();
+    return code;
 }

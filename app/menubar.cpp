@@ -2,9 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace {
@@ -19,19 +22,61 @@ template <class Fn> void onFocusedText(Fn fn) {
         fn(pe);
 }
 
-bool isReadOnly(QLineEdit* w) { return w->isReadOnly(); }
-bool isReadOnly(QTextEdit* w) { return w->isReadOnly(); }
-bool isReadOnly(QPlainTextEdit* w) { return w->isReadOnly(); }
-void clearSelection(QLineEdit* w) { w->del(); }
-void clearSelection(QTextEdit* w) { w->textCursor().removeSelectedText(); }
-void clearSelection(QPlainTextEdit* w) { w->textCursor().removeSelectedText(); }
+bool isReadOnly(QLineEdit* w) {
+    return w->isReadOnly();
+}
+bool isReadOnly(QTextEdit* w) {
+    return w->isReadOnly();
+}
+bool isReadOnly(QPlainTextEdit* w) {
+    return w->isReadOnly();
+}
+bool hasSelection(QLineEdit* w) {
+    return w->hasSelectedText();
+}
+bool hasSelection(QTextEdit* w) {
+    return w->textCursor().hasSelection();
+}
+bool hasSelection(QPlainTextEdit* w) {
+    return w->textCursor().hasSelection();
+}
+bool canUndo(QLineEdit* w) {
+    return w->isUndoAvailable();
+}
+bool canUndo(QTextEdit* w) {
+    return w->document()->isUndoAvailable();
+}
+bool canUndo(QPlainTextEdit* w) {
+    return w->document()->isUndoAvailable();
+}
+void clearSelection(QLineEdit* w) {
+    w->del();
+}
+void clearSelection(QTextEdit* w) {
+    w->textCursor().removeSelectedText();
+}
+void clearSelection(QPlainTextEdit* w) {
+    w->textCursor().removeSelectedText();
+}
+} // namespace
+
+namespace {
+// A window that installs the bar becomes its parent, and Qt deletes a window's menu
+// bar with the window or when another bar replaces it: never hand out a dead one.
+QPointer<MenuBar1>& theBar() {
+    static QPointer<MenuBar1> bar;
+    return bar;
+}
 } // namespace
 
 MenuBar1* MenuBar1::instance() {
-    static MenuBar1* bar = nullptr;
-    if (!bar)
-        bar = new MenuBar1();
-    return bar;
+    if (!theBar())
+        theBar() = new MenuBar1();
+    return theBar();
+}
+
+MenuBar1* MenuBar1::existing() {
+    return theBar();
 }
 
 MenuBar1::MenuBar1() : QMenuBar(nullptr) {
@@ -71,26 +116,47 @@ void MenuBar1::Untitled2() {
     EditPaste = item("EditPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
     EditClear = item("EditClear", "Clear", QKeySequence());
 
+    // A read-only field can be copied from but never changed, as with its own keys.
     connect(EditUndo, &QAction::triggered, this, [] {
         onFocusedText([](auto* w) {
             if (!isReadOnly(w))
                 w->undo();
         });
     });
-    connect(EditCut, &QAction::triggered, this, [] { onFocusedText([](auto* w) { w->cut(); }); });
+    connect(EditCut, &QAction::triggered, this, [] {
+        onFocusedText([](auto* w) {
+            if (!isReadOnly(w))
+                w->cut();
+        });
+    });
     connect(EditCopy, &QAction::triggered, this, [] { onFocusedText([](auto* w) { w->copy(); }); });
-    connect(EditPaste, &QAction::triggered, this, [] { onFocusedText([](auto* w) { w->paste(); }); });
+    connect(EditPaste, &QAction::triggered, this, [] {
+        onFocusedText([](auto* w) {
+            if (!isReadOnly(w))
+                w->paste();
+        });
+    });
     connect(EditClear, &QAction::triggered, this, [] {
         onFocusedText([](auto* w) {
             if (!isReadOnly(w))
                 clearSelection(w);
         });
     });
-    // Enabled only while a text field has the focus: the items have nothing else to act on.
+    // Each item is enabled while it has something to act on in the focused field.
     connect(EditMenu, &QMenu::aboutToShow, this, [this] {
-        bool anyText = false;
-        onFocusedText([&](auto*) { anyText = true; });
-        for (QAction* a : {EditUndo, EditCut, EditCopy, EditPaste, EditClear})
-            a->setEnabled(anyText);
+        bool undo = false, cut = false, copy = false, paste = false;
+        onFocusedText([&](auto* w) {
+            const bool editable = !isReadOnly(w);
+            const bool selection = hasSelection(w);
+            undo = editable && canUndo(w);
+            cut = editable && selection;
+            copy = selection;
+            paste = editable && !QGuiApplication::clipboard()->text().isEmpty();
+        });
+        EditUndo->setEnabled(undo);
+        EditCut->setEnabled(cut);
+        EditCopy->setEnabled(copy);
+        EditPaste->setEnabled(paste);
+        EditClear->setEnabled(cut);
     });
 }

@@ -8,9 +8,11 @@ class QAction;
 class MenuBar1 : public QMenuBar {
     Q_OBJECT
 
-public:
+  public:
     // The single instance, made with both menus on the first call.
     static MenuBar1* instance();
+    // The instance if there is one; never builds it.
+    static MenuBar1* existing();
 
     QMenu* FileMenu = nullptr;
     QAction* FileQuit = nullptr;
@@ -22,7 +24,7 @@ public:
     QAction* EditPaste = nullptr;
     QAction* EditClear = nullptr;
 
-private:
+  private:
     MenuBar1();
     void Constructor();
     void Untitled1();

@@ -1,14 +1,15 @@
 #include "numtext.h"
 
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace numtext {
 
-double roundHalfAway(double v) { return std::round(v); }
+double roundHalfAway(double v) {
+    return std::round(v);
+}
 
 namespace {
 std::int32_t clampToInt32(double v) {
@@ -22,9 +23,31 @@ std::int32_t clampToInt32(double v) {
 }
 } // namespace
 
-std::int32_t roundToInt32(double v) { return clampToInt32(roundHalfAway(v)); }
+std::int32_t roundToInt32(double v) {
+    return clampToInt32(roundHalfAway(v));
+}
 
-std::int32_t truncToInt32(double v) { return clampToInt32(std::trunc(v)); }
+std::int32_t truncToInt32(double v) {
+    return clampToInt32(std::trunc(v));
+}
+
+namespace {
+// The shortest decimal digits that read back as exactly |v| (v finite), and the
+// number of those digits that stand before the decimal point (may be <= 0).
+void shortestDigits(double v, std::string& digits, int& pointPos) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+    const std::string text(buf, res.ptr);
+    const auto e = text.find('e');
+    digits.clear();
+    for (std::size_t i = 0; i < e; ++i)
+        if (text[i] != '.')
+            digits += text[i];
+    int exponent = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+    pointPos = exponent + 1;
+}
+} // namespace
 
 std::string formatMask(double v, const std::string& mask) {
     const auto dot = mask.find('.');
@@ -38,31 +61,41 @@ std::string formatMask(double v, const std::string& mask) {
     if (!std::isfinite(v))
         v = std::isnan(v) ? 0.0 : (v > 0 ? DBL_MAX : -DBL_MAX);
 
-    const double scale = std::pow(10.0, decimals);
-    double scaled = std::fabs(v) * scale;
+    // Round the decimal text of the value rather than a scaled binary product, so
+    // that a value that reads as an exact half (1.005, 2.675) always rounds away
+    // from zero instead of going either way with the product's rounding error.
     std::string digits;
-    if (scaled < 9.0e15) {
-        const auto units = static_cast<long long>(std::round(scaled));
-        digits = std::to_string(units);
-    } else {
-        // Beyond exact integers: let printf place the digits.
-        char buf[400];
-        std::snprintf(buf, sizeof buf, "%.0f", std::round(scaled));
-        digits = buf;
+    int pointPos = 0;
+    shortestDigits(v, digits, pointPos);
+    if (pointPos <= 0) {
+        digits.insert(0, static_cast<std::size_t>(1 - pointPos), '0');
+        pointPos = 1;
     }
-    // Split into whole and decimal digits.
-    if (static_cast<int>(digits.size()) <= decimals)
-        digits.insert(0, static_cast<std::size_t>(decimals + 1 - static_cast<int>(digits.size())), '0');
+    const std::size_t keep = static_cast<std::size_t>(pointPos + decimals);
+    if (digits.size() <= keep)
+        digits.append(keep + 1 - digits.size(), '0');
+    const bool roundUp = digits[keep] >= '5';
+    digits.resize(keep);
+    if (roundUp) {
+        std::size_t i = keep;
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0)
+            digits.insert(0, 1, '1');
+        else
+            ++digits[i - 1];
+    }
+
     std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
     const std::string frac = digits.substr(digits.size() - static_cast<std::size_t>(decimals));
     // Strip leading zeros, then pad back to the mask's count of '0' digits.
-    std::size_t firstNonZero = whole.find_first_not_of('0');
+    const std::size_t firstNonZero = whole.find_first_not_of('0');
     whole = firstNonZero == std::string::npos ? std::string() : whole.substr(firstNonZero);
     if (static_cast<int>(whole.size()) < minIntDigits)
         whole.insert(0, static_cast<std::size_t>(minIntDigits) - whole.size(), '0');
 
-    bool isZero = whole.find_first_not_of('0') == std::string::npos &&
-                  frac.find_first_not_of('0') == std::string::npos;
+    const bool isZero =
+        whole.find_first_not_of('0') == std::string::npos && frac.find_first_not_of('0') == std::string::npos;
     std::string out;
     if (v < 0 && !isZero)
         out += '-';
@@ -81,14 +114,18 @@ std::string defaultNumberText(double v) {
         v = v > 0 ? DBL_MAX : -DBL_MAX;
     if (v == 0.0)
         return "0";
+    // std::to_chars ignores the C locale, so a decimal-comma locale cannot turn
+    // "32.5" into "32,5"; its shortest form always reads back as the same double.
+    std::string digits;
+    int pointPos = 0;
+    shortestDigits(v, digits, pointPos);
+    int precision = static_cast<int>(digits.size());
+    // Whole numbers of up to 17 digits in full ("110", not "1.1e+02").
+    if (pointPos > precision && pointPos <= 17)
+        precision = pointPos;
     char buf[64];
-    for (int p = 1; p <= 15; ++p) {
-        std::snprintf(buf, sizeof buf, "%.*g", p, v);
-        if (textToNumber(buf) == v)
-            return buf;
-    }
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
+    return std::string(buf, res.ptr);
 }
 
 double textToNumber(const std::string& text) {
@@ -157,13 +194,16 @@ double textToNumber(const std::string& text) {
         const std::string s(first, last);
         const auto e = s.find_first_of("eE");
         if (e != std::string::npos) {
+            // Saturate rather than stop reading: every digit of the exponent counts,
+            // or a long mantissa could outweigh a cut-off exponent and flip the sign.
+            constexpr long long kExpCap = 1000000000000LL;
             long long expValue = 0;
             std::size_t j = e + 1;
             bool expNegative = false;
             if (j < s.size() && (s[j] == '+' || s[j] == '-'))
                 expNegative = s[j++] == '-';
-            for (; j < s.size() && expValue < 100000; ++j)
-                expValue = expValue * 10 + (s[j] - '0');
+            for (; j < s.size(); ++j)
+                expValue = expValue >= kExpCap ? kExpCap : expValue * 10 + (s[j] - '0');
             magnitude += expNegative ? -expValue : expValue;
         }
         value = magnitude > 0 ? DBL_MAX : 0.0;

@@ -26,13 +26,25 @@ State& state() {
     return s;
 }
 
-const char* const kSoundNames[12] = {"s0", "s1", "s2", "s3", "s4", "s5",
+const char* const kSoundNames[12] = {"s0", "s1", "s2", "s3", "s4",    "s5",
                                      "s6", "s7", "s8", "s9", "Click", "ding2"};
+
+// Qt Multimedia's own caches die with the program's other globals, in an order of
+// their own; a QSoundEffect destroyed after them crashes. So the sounds go when the
+// application object goes, if nothing released them before.
+void releaseWithTheApplication() {
+    static bool registered = false;
+    if (!registered && QCoreApplication::instance()) {
+        registered = true;
+        qAddPostRoutine(releaseSounds);
+    }
+}
 
 Sound* sound(int index) {
     CachedSound& c = state().sounds[static_cast<std::size_t>(index)];
     if (!c.loaded) {
         c.loaded = true;
+        releaseWithTheApplication();
         const QString dir = folder();
         if (!dir.isEmpty()) {
             const QString path = QDir(dir).filePath(QString::fromLatin1(kSoundNames[index]));
@@ -48,7 +60,13 @@ Sound* sound(int index) {
 QString folder() {
     if (!state().folderOverride.isEmpty())
         return state().folderOverride;
+    // Without an application object there is no binary to look beside; an empty
+    // path would make the candidates below absolute paths from the root.
+    if (!QCoreApplication::instance())
+        return QString();
     const QString appDir = QCoreApplication::applicationDirPath();
+    if (appDir.isEmpty())
+        return QString();
     const QStringList candidates = {
         appDir + QStringLiteral("/pest-resources"),
         appDir + QStringLiteral("/../share/pest/resources"),
@@ -59,8 +77,19 @@ QString folder() {
     return QString();
 }
 
-void setFolder(const QString& path) { state().folderOverride = path; }
-void setSoundLoader(SoundLoader loader) { state().loader = std::move(loader); }
+void setFolder(const QString& path) {
+    state().folderOverride = path;
+}
+void setSoundLoader(SoundLoader loader) {
+    state().loader = std::move(loader);
+}
+
+void releaseSounds() {
+    for (auto& c : state().sounds) {
+        c.loaded = true;
+        c.permaSound.reset();
+    }
+}
 
 void resetCache() {
     for (auto& c : state().sounds) {
@@ -70,19 +99,45 @@ void resetCache() {
     state().pic.reset();
 }
 
-Sound* s0() { return sound(0); }
-Sound* s1() { return sound(1); }
-Sound* s2() { return sound(2); }
-Sound* s3() { return sound(3); }
-Sound* s4() { return sound(4); }
-Sound* s5() { return sound(5); }
-Sound* s6() { return sound(6); }
-Sound* s7() { return sound(7); }
-Sound* s8() { return sound(8); }
-Sound* s9() { return sound(9); }
-Sound* digit(int d) { return d >= 0 && d <= 9 ? sound(d) : nullptr; }
-Sound* Click() { return sound(10); }
-Sound* ding2() { return sound(11); }
+Sound* s0() {
+    return sound(0);
+}
+Sound* s1() {
+    return sound(1);
+}
+Sound* s2() {
+    return sound(2);
+}
+Sound* s3() {
+    return sound(3);
+}
+Sound* s4() {
+    return sound(4);
+}
+Sound* s5() {
+    return sound(5);
+}
+Sound* s6() {
+    return sound(6);
+}
+Sound* s7() {
+    return sound(7);
+}
+Sound* s8() {
+    return sound(8);
+}
+Sound* s9() {
+    return sound(9);
+}
+Sound* digit(int d) {
+    return d >= 0 && d <= 9 ? sound(d) : nullptr;
+}
+Sound* Click() {
+    return sound(10);
+}
+Sound* ding2() {
+    return sound(11);
+}
 
 const QImage* newPESTGraphic() {
     if (!state().pic) {

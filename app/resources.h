@@ -19,6 +19,10 @@ void setFolder(const QString& path);
 void setSoundLoader(SoundLoader loader);
 // Forgets every cached resource (tests only: the tool keeps them for its life).
 void resetCache();
+// The exit clean-up: releases the sounds for good (every sound accessor returns none
+// from then on); the picture stays. Runs by itself when the application object is
+// destroyed, if not called before.
+void releaseSounds();
 
 // The accessors; nullptr is "none".
 Sound* s0();

@@ -22,32 +22,36 @@ double wavDurationSeconds(const QString& path) {
         if (ch.size() < 8)
             return -1;
         const quint32 size = qFromLittleEndian<quint32>(ch.constData() + 4);
+        // In 64 bits: a size near 4 GiB plus its pad byte must not wrap to 0.
+        const qint64 padded = qint64(size) + (size & 1);
+        const qint64 next = f.pos() + padded;
+        if (next > f.size())
+            return ch.startsWith("data") && haveFormat ? double(f.size() - f.pos()) / byteRate : -1;
         if (ch.startsWith("fmt ")) {
             const QByteArray fmt = f.read(qMin<quint32>(size, 64));
             if (fmt.size() < 16)
                 return -1;
+            // Integer PCM, IEEE float, or either of them in the extensible layout:
+            // what QSoundEffect plays. A compressed clip would never sound.
+            const quint16 tag = qFromLittleEndian<quint16>(fmt.constData());
+            if (tag != 1 && tag != 3 && tag != 0xFFFE)
+                return -1;
             byteRate = qFromLittleEndian<quint32>(fmt.constData() + 8);
             haveFormat = byteRate > 0;
-            if (size > 64 && !f.seek(f.pos() + (size - 64)))
-                return -1;
         } else if (ch.startsWith("data")) {
             if (!haveFormat)
                 return -1;
-            const qint64 available = f.size() - f.pos();
-            const qint64 bytes = qMin<qint64>(size, available);
-            return static_cast<double>(bytes) / byteRate;
-        } else if (!f.seek(f.pos() + size + (size & 1))) {
-            return -1;
+            return static_cast<double>(size) / byteRate;
         }
-        if (size & 1 && ch.startsWith("fmt "))
-            f.seek(f.pos() + 1);
+        if (!f.seek(next))
+            return -1;
     }
     return -1;
 }
 
 namespace {
 class QtSound final : public Sound {
-public:
+  public:
     QtSound(const QString& path, double seconds) : durationTicks_(seconds * 60.0) {
         effect_.setSource(QUrl::fromLocalFile(path));
     }
@@ -56,16 +60,14 @@ public:
         startedAt_ = ticks::now();
         started_ = true;
     }
-    bool isPlaying() const override {
-        return started_ && ticks::now() - startedAt_ < durationTicks_;
-    }
+    bool isPlaying() const override { return started_ && ticks::now() - startedAt_ < durationTicks_; }
     void setVolume(int volume) override {
         volume_ = qBound(0, volume, 100);
         effect_.setVolume(volume_ / 100.0);
     }
     int volume() const override { return volume_; }
 
-private:
+  private:
     QSoundEffect effect_;
     double durationTicks_;
     double startedAt_ = 0;

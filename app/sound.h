@@ -7,7 +7,7 @@
 #include <memory>
 
 class Sound {
-public:
+  public:
     virtual ~Sound() = default;
     virtual void play() = 0;
     // True while the clip sounds, false soon after it has ended.

@@ -31,7 +31,9 @@ double now() {
     return elapsed.count() * 60.0;
 }
 
-void setClock(std::function<double()> clock) { clockFn() = std::move(clock); }
+void setClock(std::function<double()> clock) {
+    clockFn() = std::move(clock);
+}
 
 void yield() {
     const auto t = Steady::now();
@@ -50,6 +52,8 @@ void pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-void setPause(std::function<void()> pause) { pauseFn() = std::move(pause); }
+void setPause(std::function<void()> pause) {
+    pauseFn() = std::move(pause);
+}
 
 } // namespace ticks

@@ -1,0 +1,228 @@
+// WAV lengths from the header, on the tool's own clips and on damaged files, and the
+// Qt Multimedia sound whose playing time follows the tick clock.
+#include "app/sound.h"
+#include "app/ticks.h"
+#include "printers.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+const QString kResources = QStringLiteral(PEST_SOURCE_RESOURCES);
+
+// --- building WAV files ---------------------------------------------------------
+
+QByteArray le32(quint32 v) {
+    QByteArray b(4, '\0');
+    qToLittleEndian<quint32>(v, b.data());
+    return b;
+}
+QByteArray le16(quint16 v) {
+    QByteArray b(2, '\0');
+    qToLittleEndian<quint16>(v, b.data());
+    return b;
+}
+QByteArray chunk(const char* id, quint32 size, const QByteArray& body) {
+    return QByteArray(id, 4) + le32(size) + body;
+}
+QByteArray chunk(const char* id, const QByteArray& body) {
+    return chunk(id, static_cast<quint32>(body.size()), body);
+}
+// A "fmt " body: the format tag, then mono 8000 Hz, 16 bits.
+QByteArray fmtBody(quint16 tag = 1, quint32 byteRate = 16000) {
+    return le16(tag) + le16(1) + le32(8000) + le32(byteRate) + le16(2) + le16(16);
+}
+QByteArray riff(const QByteArray& chunks) {
+    return "RIFF" + le32(static_cast<quint32>(4 + chunks.size())) + "WAVE" + chunks;
+}
+
+class WavFiles : public ::testing::Test {
+  protected:
+    QString write(const QByteArray& bytes) {
+        const QString path = dir_.filePath(QStringLiteral("f%1").arg(++count_));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir_;
+    int count_ = 0;
+};
+
+// --- the tool's clips ---------------------------------------------------------------
+
+class ResourceClip : public ::testing::TestWithParam<const char*> {};
+
+// The clips are canonical: a 44-byte header, then 16-bit mono samples at 22050 Hz.
+TEST_P(ResourceClip, LastsAsLongAsItsSamples) {
+    const QString path = QDir(kResources).filePath(QString::fromLatin1(GetParam()));
+    const double seconds = wavDurationSeconds(path);
+    EXPECT_DOUBLE_EQ(seconds, (QFileInfo(path).size() - 44) / 44100.0);
+    EXPECT_GT(seconds, 0.005);
+    EXPECT_LT(seconds, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resources, ResourceClip,
+                         ::testing::Values("s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9",
+                                           "Click", "ding2"));
+
+// --- well-formed variants -------------------------------------------------------------
+
+TEST_F(WavFiles, SkipsOtherChunksWithTheirPadByte) {
+    const QByteArray data(16000, '\x01'); // one second
+    // An odd-sized chunk is followed by one pad byte that its size does not count.
+    EXPECT_DOUBLE_EQ(wavDurationSeconds(write(riff(chunk("LIST", QByteArray(5, 'x')) + QByteArray(1, '\0') +
+                                                   chunk("fmt ", fmtBody()) + chunk("data", data)))),
+                     1.0);
+    // A longer format block (WAVE_FORMAT_EXTENSIBLE), odd-sized, with its pad byte.
+    EXPECT_DOUBLE_EQ(wavDurationSeconds(write(riff(chunk("fmt ", fmtBody(0xFFFE) + QByteArray(23, '\0')) +
+                                                   QByteArray(1, '\0') + chunk("data", data)))),
+                     1.0);
+    EXPECT_DOUBLE_EQ(wavDurationSeconds(write(riff(chunk("fmt ", fmtBody(1) + QByteArray(80, '\0')) +
+                                                   chunk("data", data.left(4000))))),
+                     0.25);
+    // IEEE float samples play as well as integer ones.
+    EXPECT_DOUBLE_EQ(wavDurationSeconds(write(riff(chunk("fmt ", fmtBody(3)) + chunk("data", data)))), 1.0);
+    EXPECT_DOUBLE_EQ(wavDurationSeconds(write(riff(chunk("fmt ", fmtBody()) + chunk("data", {})))), 0.0);
+}
+
+// A data chunk that claims more than the file holds lasts as long as what is there.
+TEST_F(WavFiles, CountsOnlyTheDataThatIsThere) {
+    const QByteArray data(8000, '\x01');
+    EXPECT_DOUBLE_EQ(wavDurationSeconds(write(riff(chunk("fmt ", fmtBody()) + chunk("data", 16000, data)))),
+                     0.5);
+    EXPECT_DOUBLE_EQ(
+        wavDurationSeconds(write(riff(chunk("fmt ", fmtBody()) + chunk("data", 0xFFFFFFFFu, data)))), 0.5);
+}
+
+// --- damaged files and files that are no WAV ------------------------------------------
+
+struct DamagedCase {
+    const char* name;
+    QByteArray bytes;
+};
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DamagedWav : public WavFiles, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedWav, IsNoPlayableClip) {
+    EXPECT_LT(wavDurationSeconds(write(GetParam().bytes)), 0) << GetParam().name;
+}
+
+const QByteArray kData(1600, '\x02');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedWav,
+    ::testing::Values(
+        DamagedCase{"empty", {}}, DamagedCase{"riffOnly", "RIFF"},
+        DamagedCase{"noWave", "RIFF\x10\0\0\0WAVX"},
+        DamagedCase{"text", "This is not a sound at all, just some text."},
+        DamagedCase{"truncatedHeader", riff(chunk("fmt ", fmtBody())).left(20)},
+        DamagedCase{"truncatedFormat", riff(chunk("fmt ", fmtBody())).left(30)},
+        DamagedCase{"noDataChunk", riff(chunk("fmt ", fmtBody()))},
+        DamagedCase{"noFormatChunk", riff(chunk("data", kData))},
+        DamagedCase{"dataBeforeFormat", riff(chunk("data", kData) + chunk("fmt ", fmtBody()))},
+        DamagedCase{"shortFormat", riff(chunk("fmt ", fmtBody().left(8)) + chunk("data", kData))},
+        DamagedCase{"zeroByteRate", riff(chunk("fmt ", fmtBody(1, 0)) + chunk("data", kData))},
+        DamagedCase{"compressed", riff(chunk("fmt ", fmtBody(0x55)) + chunk("data", kData))},
+        DamagedCase{"hugeChunk",
+                    riff(chunk("junk", 0xFFFFFFFFu, {}) + chunk("fmt ", fmtBody()) + chunk("data", kData))},
+        DamagedCase{"hugeOddChunkBeforeFormat", riff(chunk("junk", 0xFFFFFFFFu, QByteArray(8, '\0')) +
+                                                     chunk("fmt ", fmtBody()) + chunk("data", kData))},
+        DamagedCase{"hugeFormat", riff(chunk("fmt ", 0xFFFFFFF1u, fmtBody()) + chunk("data", kData))}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WavFiles, NonFilesAreNoClip) {
+    EXPECT_LT(wavDurationSeconds(dir_.filePath(QStringLiteral("missing"))), 0);
+    EXPECT_LT(wavDurationSeconds(dir_.path()), 0);
+    EXPECT_LT(wavDurationSeconds(QDir(kResources).filePath(QStringLiteral("newPESTGraphic.jpg"))), 0);
+    EXPECT_LT(wavDurationSeconds(QString()), 0);
+}
+
+// Many small chunks: the walk ends, one way or the other.
+TEST_F(WavFiles, ManySmallChunksEnd) {
+    QByteArray chunks;
+    for (int i = 0; i < 5000; ++i)
+        chunks += chunk("junk", QByteArray(2, '\0'));
+    const double seconds =
+        wavDurationSeconds(write(riff(chunks + chunk("fmt ", fmtBody()) + chunk("data", kData))));
+    EXPECT_TRUE(seconds < 0 || seconds == 0.1) << seconds;
+}
+
+// Every single-byte change and every cut of a real clip's first bytes gives an
+// answer: a negative value or a finite, non-negative length.
+TEST_F(WavFiles, MutatedHeadersNeverCrashOrLoop) {
+    QFile f(QDir(kResources).filePath(QStringLiteral("Click")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray clip = f.readAll();
+    std::mt19937 rng(5);
+    for (int i = 0; i < 400; ++i) {
+        QByteArray bytes = clip;
+        const int at = static_cast<int>(rng() % 48);
+        bytes[at] = static_cast<char>(rng() % 256);
+        if (i % 4 == 0)
+            bytes.truncate(static_cast<int>(rng() % 60));
+        const double seconds = wavDurationSeconds(write(bytes));
+        ASSERT_TRUE(seconds < 0 || (std::isfinite(seconds) && seconds >= 0)) << seconds;
+    }
+}
+
+// --- the Qt Multimedia sound ----------------------------------------------------------
+
+class QtSound : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ticks::setClock([this] { return now_; });
+    }
+    void TearDown() override { ticks::setClock({}); }
+    double now_ = 1000.0;
+};
+
+TEST_F(QtSound, OpensOnlyPlayableFiles) {
+    EXPECT_EQ(loadQtSound(QDir(kResources).filePath(QStringLiteral("missing"))), nullptr);
+    EXPECT_EQ(loadQtSound(QDir(kResources).filePath(QStringLiteral("newPESTGraphic.jpg"))), nullptr);
+    EXPECT_NE(loadQtSound(QDir(kResources).filePath(QStringLiteral("s7"))), nullptr);
+}
+
+// Playing lasts exactly the clip's length on the tick clock, from each play().
+TEST_F(QtSound, PlaysForTheClipsLength) {
+    const QString path = QDir(kResources).filePath(QStringLiteral("ding2"));
+    const double clipTicks = wavDurationSeconds(path) * 60.0;
+    std::unique_ptr<Sound> sound = loadQtSound(path);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_FALSE(sound->isPlaying());
+    sound->play();
+    EXPECT_TRUE(sound->isPlaying());
+    now_ += clipTicks - 0.01;
+    EXPECT_TRUE(sound->isPlaying());
+    now_ += 0.02;
+    EXPECT_FALSE(sound->isPlaying());
+    sound->play();
+    EXPECT_TRUE(sound->isPlaying());
+    now_ += clipTicks;
+    EXPECT_FALSE(sound->isPlaying());
+}
+
+TEST_F(QtSound, VolumeStaysWithinZeroToHundred) {
+    std::unique_ptr<Sound> sound = loadQtSound(QDir(kResources).filePath(QStringLiteral("Click")));
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->volume(), 100);
+    const int cases[][2] = {{55, 55}, {0, 0}, {100, 100}, {150, 100}, {-5, 0}, {1, 1}};
+    for (const auto& c : cases) {
+        sound->setVolume(c[0]);
+        EXPECT_EQ(sound->volume(), c[1]) << c[0];
+    }
+}
+
+} // namespace
