@@ -270,9 +270,6 @@ int runChild(int argc, char** argv, double mainAt) {
                 w->answerCount(), idleCpu, speechCpu[0], speechCpu[1], speechWall[0], speechWall[1],
                 w->spokenNumber(), w->Slider1->value());
     std::fflush(stdout);
-    // The cached sounds hold QSoundEffects; left to the static destructors they would
-    // die after the application object, which crashes in Qt Multimedia.
-    resources::resetCache();
     return 0;
 }
 
@@ -323,23 +320,26 @@ void measureCycle(Window1* w) {
     for (int i = 0; i < 2; ++i) // warm-up: fonts, glyph caches, first paints
         timedRun(w, subject);
 
-    // Runs alternate between the tool as built and the estimator's yield hook installed,
-    // so that a busy spell of the shared machine hits both alike.
-    std::array<std::vector<double>, 52> plain, hooked;
+    // Runs alternate between the tool as built (the window's own yield hook on its
+    // estimator) and the estimator without a hook, so that a busy spell of the shared
+    // machine hits both alike. The last run is one as built.
+    const Estimator asBuilt = w->est;
+    std::array<std::vector<double>, 52> built, bare;
     for (int run = 0; run < 2 * kRuns; ++run) {
-        const bool hook = run % 2 == 1;
-        w->est.setYield(hook ? std::function<void()>([] { ticks::yield(); }) : std::function<void()>());
+        const bool withHook = run % 2 == 1;
+        w->est = asBuilt; // START empties the list; only the hook matters here
+        if (!withHook)
+            w->est.setYield({});
         const auto t = timedRun(w, subject);
         for (std::size_t n = 1; n <= 51; ++n)
-            (hook ? hooked : plain)[n].push_back(t[n] * 1e3);
+            (withHook ? built : bare)[n].push_back(t[n] * 1e3);
     }
-    w->est.setYield({});
     std::printf("%-8s %-42s %-42s\n", "answer", "as built: median (min - max) ms",
-                "with est.setYield(ticks::yield): median ms");
+                "estimator without yield hook: median ms");
     for (std::size_t n : {std::size_t(1), std::size_t(4), std::size_t(20), std::size_t(51)}) {
-        std::printf("%-8zu %6.2f (%5.2f - %6.2f)%20s %6.2f (%5.2f - %6.2f)\n", n, median(plain[n]),
-                    minimum(plain[n]), maximum(plain[n]), "", median(hooked[n]), minimum(hooked[n]),
-                    maximum(hooked[n]));
+        std::printf("%-8zu %6.2f (%5.2f - %6.2f)%20s %6.2f (%5.2f - %6.2f)\n", n, median(built[n]),
+                    minimum(built[n]), maximum(built[n]), "", median(bare[n]), minimum(bare[n]),
+                    maximum(bare[n]));
     }
     std::printf("(%d runs per column; target: below 5 ms at answer 51)\n", kRuns);
 
@@ -357,13 +357,17 @@ void measureCycle(Window1* w) {
         }
         return median(v);
     };
+    Estimator withHook = w->est;
     Estimator e = w->est;
+    e.setYield({});
     const double spread = w->myspread;
     const std::array<bool, 4> methods{false, true, false, false};
     QString shown = w->historyText();
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     std::printf("  estimate, %d entries, no yield hook      %7.3f\n", e.nrstimulus,
                 timeIt(31, [&] { gSink = gSink + e.finalThreshold(spread); }));
+    std::printf("  the same with the window's yield hook    %7.3f\n",
+                timeIt(31, [&] { gSink = gSink + withHook.finalThreshold(spread); }));
     std::printf("  graph drawn into a new picture          %7.3f\n", timeIt(31, [&] {
                     gSink = gSink +
                             graph::drawGraph(w->estimate, w->lciarray, w->uciarray, 51, methods, w->ci, [] {
@@ -385,8 +389,11 @@ void measureCycle(Window1* w) {
 }
 
 void measureYield(Window1* w) {
-    printHeader("finalThreshold at 53 entries: yield hook against none");
-    Estimator e = w->est; // the list of the last 51-answer run: two seeds and 51 answers
+    printHeader("finalThreshold at 53 entries: the window's yield hook against none");
+    // The list of the last 51-answer run, two seeds and 51 answers, with the hook the
+    // window put on its estimator (ticks::yield, time-sliced).
+    Estimator hooked = w->est;
+    Estimator e = w->est;
     const double spread = w->myspread;
     long passes = 0;
     e.setYield([&passes] { ++passes; });
@@ -394,14 +401,13 @@ void measureYield(Window1* w) {
 
     // Back to back, as within one estimate: the time-slice lets events run at most
     // every 8 ms, so nearly every call only looks at the clock.
-    std::vector<double> none, hooked, ratio;
+    std::vector<double> none, withHook, ratio;
+    e.setYield({});
     for (int rep = 0; rep < kYieldReps; ++rep) {
-        e.setYield({});
         const double a = timeEstimates(e, spread, 20);
-        e.setYield([] { ticks::yield(); });
-        const double b = timeEstimates(e, spread, 20);
+        const double b = timeEstimates(hooked, spread, 20);
         none.push_back(a * 1e3);
-        hooked.push_back(b * 1e3);
+        withHook.push_back(b * 1e3);
         ratio.push_back(b / a);
     }
     // A sketch of a cheaper time-slice, for comparison only: the clock is read on every
@@ -417,22 +423,20 @@ void measureYield(Window1* w) {
     }
     // After a pause, as after a key press: the first pass of the estimate lets events run.
     std::vector<double> afterIdle;
-    e.setYield([] { ticks::yield(); });
     for (int rep = 0; rep < kYieldReps; ++rep) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        afterIdle.push_back(timeEstimates(e, spread, 1) * 1e3);
+        afterIdle.push_back(timeEstimates(hooked, spread, 1) * 1e3);
     }
-    e.setYield({});
     const double base = median(none);
     std::printf("  entries %d, yield calls per estimate %ld\n", e.nrstimulus, passes);
     std::printf("  without yields                 %7.3f ms\n", base);
-    std::printf("  with ticks::yield              %7.3f ms   ratio %.3f (median of %d paired ratios)\n",
-                median(hooked), median(ratio), kYieldReps);
+    std::printf("  with the window's hook         %7.3f ms   ratio %.3f (median of %d paired ratios)\n",
+                median(withHook), median(ratio), kYieldReps);
     std::printf("  sketch: clock read every 256th call %7.3f ms   ratio %.3f\n", median(counted),
                 median(counted) / base);
-    std::printf("  with ticks::yield, after 10 ms idle %7.3f ms   ratio %.3f\n", median(afterIdle),
+    std::printf("  with the window's hook, after 10 ms idle %7.3f ms   ratio %.3f\n", median(afterIdle),
                 median(afterIdle) / base);
-    std::printf("  yield cost per call            %7.1f ns\n", (median(hooked) - base) * 1e6 / passes);
+    std::printf("  yield cost per call            %7.1f ns\n", (median(withHook) - base) * 1e6 / passes);
     std::printf("(target: yields under 10 %% of an estimate, ratio below 1.10)\n");
 }
 
