@@ -20,8 +20,10 @@ class Sound {
 // Opens a sound file; returns nullptr when the file is missing or not a sound.
 using SoundLoader = std::function<std::unique_ptr<Sound>(const QString& path)>;
 
-// Length of a PCM WAV clip in seconds from its header, or a negative value when the
-// file is not a WAV that can be played.
+// Length of a WAV clip in seconds from its header (its data bytes over the format's
+// byte rate; a data chunk cut short counts what the file holds), or a negative value
+// when the file is not a WAV that can be played: not RIFF/WAVE, no usable format
+// chunk before the data, a compressed format, or a chunk that runs past the end.
 double wavDurationSeconds(const QString& path);
 
 // Plays a WAV file through QSoundEffect. Qt's own playing flag lags a second or more
