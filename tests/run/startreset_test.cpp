@@ -180,7 +180,7 @@ TEST_F(StartReset, EscapeDoesNotCloseTheFirstGuessDialog) {
         EXPECT_FALSE(dlg->PushButton2->isDefault());
         EXPECT_EQ(dlg->PushButton1->text(), QStringLiteral("Enter"));
         EXPECT_EQ(dlg->PushButton2->text(), QStringLiteral("Cancel"));
-        EXPECT_EQ(QApplication::focusWidget(), dlg->EditField1);
+        EXPECT_TRUE(QTest::qWaitFor([dlg] { return QApplication::focusWidget() == dlg->EditField1; }, 10000));
         QTest::keyClick(dlg->windowHandle(), Qt::Key_Escape);
         dlg->close();
         stayed = dlg->isVisible();
