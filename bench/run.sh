@@ -19,6 +19,8 @@ echo "== estimator (Google Benchmark, medians of 5 repetitions)"
 "$build/bench/estimator_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 # A runtime folder of our own keeps Qt quiet and any desktop's audio server out of reach.
+# Qt's and Qt Multimedia's messages ("No audio device detected") go to a file there and
+# are shown only when the harness fails.
 scratch=$(mktemp -d)
 pa_pid=
 cleanup() {
@@ -34,7 +36,10 @@ echo "== main window, no audio server"
 mkdir -p "$scratch/none"
 chmod 700 "$scratch/none"
 XDG_RUNTIME_DIR="$scratch/none" PULSE_SERVER="unix:$scratch/none/no-server" \
-    "$build/bench/window_bench" 2>"$scratch/none/stderr.txt"
+    "$build/bench/window_bench" 2>"$scratch/none/stderr.txt" || {
+    cat "$scratch/none/stderr.txt" >&2
+    exit 1
+}
 
 echo "== fresh starts again, with a PulseAudio null sink (sound really plays)"
 if command -v pulseaudio >/dev/null 2>&1; then
@@ -54,7 +59,10 @@ if command -v pulseaudio >/dev/null 2>&1; then
         sleep 0.1
     done
     if [ "$ready" = yes ]; then
-        HOME="$pa" XDG_RUNTIME_DIR="$pa" "$build/bench/window_bench" fresh 2>"$pa/stderr.txt"
+        HOME="$pa" XDG_RUNTIME_DIR="$pa" "$build/bench/window_bench" fresh 2>"$pa/stderr.txt" || {
+            cat "$pa/stderr.txt" >&2
+            exit 1
+        }
     else
         echo "skipped: the null sink did not start (see $pa/pulse.log)"
     fi
