@@ -1,0 +1,500 @@
+// The spoken read-out with the real sounds through the real Qt Multimedia backend.
+//
+// --audio-server=null-sink: the test starts its own PulseAudio daemon with a null sink
+// and records the sink's monitor, so what is checked is what was really heard: the
+// digits in order, each one whole, none over another, nothing else.
+// --audio-server=none: no audio server at all; the chain must still end.
+//
+// In both modes every real sound is wrapped so that the test also knows when the tool
+// started which digit, on the tool's own clock.
+#include "childprocess.h"
+
+#include "app/numtext.h"
+#include "app/resources.h"
+#include "app/sound.h"
+#include "app/ticks.h"
+#include "prefs/prefsfile.h"
+#include "run/window1.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Server { NullSink, None };
+Server gServer = Server::None;
+std::string gPulseServer; // PULSE_SERVER of the test's own daemon
+std::string gWorkDir;
+std::string gArtefacts; // recordings of failed checks are kept here
+
+constexpr int kRate = 22050;
+constexpr const char* kSink = "pestnull";
+
+// --- what the tool played, by its own account -------------------------------------
+
+struct Played {
+    QString name;
+    double at;       // ticks::now() just before the real play()
+    double duration; // the clip's length in ticks
+};
+std::vector<Played>& playLog() {
+    static std::vector<Played> log;
+    return log;
+}
+
+class LoggedSound final : public Sound {
+public:
+    LoggedSound(std::unique_ptr<Sound> real, QString name, double seconds)
+        : real_(std::move(real)), name_(std::move(name)), ticks_(seconds * 60.0) {}
+    void play() override {
+        playLog().push_back({name_, ticks::now(), ticks_});
+        real_->play();
+    }
+    bool isPlaying() const override { return real_->isPlaying(); }
+    void setVolume(int volume) override { real_->setVolume(volume); }
+    int volume() const override { return real_->volume(); }
+
+private:
+    std::unique_ptr<Sound> real_;
+    QString name_;
+    double ticks_;
+};
+
+std::vector<int> digitsPlayed() {
+    std::vector<int> digits;
+    for (const Played& p : playLog())
+        if (p.name.size() == 2 && p.name[0] == QLatin1Char('s') && p.name[1].isDigit())
+            digits.push_back(p.name[1].digitValue());
+    return digits;
+}
+
+// --- what was heard -----------------------------------------------------------------
+
+std::vector<double> pcmOf(const std::string& bytes, std::size_t from = 0) {
+    std::vector<double> s;
+    for (std::size_t i = from; i + 1 < bytes.size(); i += 2)
+        s.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                              (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
+    return s;
+}
+
+// The samples of a 16-bit mono clip: whatever follows its "data" chunk header.
+std::vector<double> clipSamples(int digit) {
+    const std::string bytes =
+        childprocess::readFile(std::string(PEST_RESOURCES_DIR) + "/s" + std::to_string(digit));
+    const auto at = bytes.find("data");
+    return at == std::string::npos ? std::vector<double>{} : pcmOf(bytes, at + 8);
+}
+
+constexpr int kWindow = kRate / 100; // 10 ms
+constexpr double kLoud = 1000;       // RMS of a window that sounds (speech peaks near 23000)
+
+double rms(const std::vector<double>& s, std::size_t from, std::size_t n) {
+    double e = 0;
+    for (std::size_t i = from; i < from + n && i < s.size(); ++i)
+        e += s[i] * s[i];
+    return std::sqrt(e / static_cast<double>(n));
+}
+
+// First window at or after `from` that sounds; npos when none.
+std::size_t firstLoud(const std::vector<double>& s, std::size_t from) {
+    for (std::size_t i = from; i + kWindow <= s.size(); i += kWindow / 2)
+        if (rms(s, i, kWindow) > kLoud)
+            return i;
+    return std::string::npos;
+}
+
+// End of the last window that sounds; 0 when none does.
+std::size_t lastLoud(const std::vector<double>& s) {
+    if (s.size() < kWindow)
+        return 0;
+    for (std::size_t i = s.size() - kWindow;; i -= std::min<std::size_t>(i, kWindow / 2)) {
+        if (rms(s, i, kWindow) > kLoud)
+            return i + kWindow;
+        if (i == 0)
+            return 0;
+    }
+}
+
+struct Heard {
+    std::size_t at = 0;    // sample of the recording at which the clip starts
+    double match = 0;      // normalised correlation of the clip's opening, 1 for the clip itself
+    double scale = 0;      // loudness relative to the clip
+    std::size_t heard = 0; // samples of the clip that came through as they are
+    std::size_t length = 0;
+};
+
+double correlation(const std::vector<double>& a, std::size_t atA, const std::vector<double>& b, std::size_t atB,
+                   std::size_t n, double* scale = nullptr) {
+    double dot = 0, ea = 0, eb = 0;
+    for (std::size_t i = 0; i < n && atA + i < a.size() && atB + i < b.size(); ++i) {
+        dot += a[atA + i] * b[atB + i];
+        ea += a[atA + i] * a[atA + i];
+        eb += b[atB + i] * b[atB + i];
+    }
+    if (scale)
+        *scale = dot / (eb + 1e-9);
+    return dot / std::sqrt(ea * eb + 1e-9);
+}
+
+// Finds the expected digits one after another in the recording by the opening of each
+// clip, measures how much of the clip came through, and blanks the clip's place in the
+// recording; what is left must be silence. Returns "" or what is wrong.
+std::string hearDigits(std::vector<double> rec, const std::vector<int>& digits, std::vector<Heard>* heard) {
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        const std::string which = "digit " + std::to_string(k + 1) + " (" + std::to_string(digits[k]) + ")";
+        const std::vector<double> clip = clipSamples(digits[k]);
+        const std::size_t own = clip.empty() ? std::string::npos : firstLoud(clip, 0);
+        if (own == std::string::npos)
+            return "cannot read the clip of " + which;
+        const std::size_t onset = firstLoud(rec, from);
+        if (onset == std::string::npos)
+            return which + " was not heard";
+        const std::size_t opening = std::min<std::size_t>(3000, clip.size() - own);
+        Heard h;
+        for (std::size_t lag = onset > 600 ? onset - 600 : 0; lag <= onset + 600; ++lag) {
+            double scale = 0;
+            const double match = correlation(rec, lag, clip, own, opening, &scale);
+            if (match > h.match && lag >= own)
+                h = {lag - own, match, scale, 0, clip.size()};
+        }
+        if (h.match < 0.95)
+            return "the sound at sample " + std::to_string(onset) + " is not " + which + " (best match " +
+                   std::to_string(h.match) + ")";
+        // Block by block, as long as the recording follows the clip. Quiet blocks (the
+        // clip's fades and padding) need not be heard, nor the first 20 ms of sound,
+        // which a new audio stream may swallow a few milliseconds of.
+        constexpr std::size_t kBlock = 500;
+        h.heard = clip.size();
+        for (std::size_t b = own + kRate / 50; b < clip.size(); b += kBlock) {
+            const std::size_t n = std::min(kBlock, clip.size() - b);
+            if (rms(clip, b, n) > kLoud && correlation(rec, h.at + b, clip, b, n) < 0.9) {
+                h.heard = b;
+                break;
+            }
+        }
+        // The clip's place in the recording is accounted for, cut short or not.
+        for (std::size_t i = 0; i < clip.size() && h.at + i < rec.size(); ++i)
+            rec[h.at + i] = 0;
+        heard->push_back(h);
+        from = h.at;
+    }
+    const std::size_t extra = firstLoud(rec, 0);
+    if (extra != std::string::npos)
+        return "something else sounded at sample " + std::to_string(extra);
+    return "";
+}
+
+// parec on the null sink's monitor, into a file.
+class Recorder {
+public:
+    bool start(std::string* error) {
+        path_ = gWorkDir + "/recording-" + std::to_string(++count_) + ".raw";
+        childprocess::Env env = childprocess::currentEnvironment();
+        env["PULSE_SERVER"] = gPulseServer;
+        if (!child_.start({"parec", "-d", std::string(kSink) + ".monitor", "--format=s16le",
+                           "--rate=" + std::to_string(kRate), "--channels=1", "--latency-msec=20"},
+                          env, path_, gWorkDir + "/parec.log")) {
+            *error = child_.error();
+            return false;
+        }
+        // Recording runs once the monitor delivers (silent) samples.
+        if (!QTest::qWaitFor([&] { return sampleCount() >= kRate / 5; }, 30000)) {
+            *error = "the monitor delivered nothing: " + childprocess::readFile(gWorkDir + "/parec.log");
+            return false;
+        }
+        return true;
+    }
+    std::vector<double> samples() const { return pcmOf(childprocess::readFile(path_)); }
+    // Keeps the recording as a WAV file for a listen after a failure.
+    void keep(const std::string& name) const {
+        const std::string pcm = childprocess::readFile(path_);
+        const auto le = [](std::uint32_t v, int bytes) {
+            std::string s;
+            for (int i = 0; i < bytes; ++i)
+                s += static_cast<char>((v >> (8 * i)) & 0xff);
+            return s;
+        };
+        const auto n = static_cast<std::uint32_t>(pcm.size());
+        mkdir(gArtefacts.c_str(), 0755);
+        std::ofstream(gArtefacts + "/" + name + ".wav", std::ios::binary)
+            << "RIFF" << le(36 + n, 4) << "WAVEfmt " << le(16, 4) << le(1, 2) << le(1, 2) << le(kRate, 4)
+            << le(kRate * 2, 4) << le(2, 2) << le(16, 2) << "data" << le(n, 4) << pcm;
+    }
+    std::size_t sampleCount() const {
+        struct stat st {};
+        return stat(path_.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) / 2 : 0;
+    }
+    void stop() { child_.stop(); }
+
+private:
+    childprocess::Child child_;
+    std::string path_;
+    static inline int count_ = 0;
+};
+
+// --- the main window, with real sounds --------------------------------------------
+
+// A run prepared so that its next answer, a success at `number`, leaves an estimate that
+// rounds to `number`: `misses` misses at `miss` and `hits` hits at `hit` after the seeds.
+struct PreparedRun {
+    int number, miss, misses, hit, hits;
+};
+// Answers after which the estimate is 37.02 and 100.06.
+const PreparedRun kThirtySeven{37, 35, 8, 40, 8};
+const PreparedRun kHundred{100, 95, 8, 101, 2};
+
+class SpokenReadout : public ::testing::Test {
+protected:
+    Window1* w = nullptr;
+
+    void SetUp() override {
+        setPrefsFolderForTesting(QString::fromStdString(gWorkDir));
+        resources::setFolder(QStringLiteral(PEST_RESOURCES_DIR));
+        resources::setSoundLoader([](const QString& path) -> std::unique_ptr<Sound> {
+            std::unique_ptr<Sound> real = loadQtSound(path);
+            if (!real)
+                return nullptr;
+            return std::make_unique<LoggedSound>(std::move(real), QFileInfo(path).fileName(),
+                                                 wavDurationSeconds(path));
+        });
+        w = Window1::instance();
+        // The preferences are set here, not read from a file a second later.
+        w->Timer5->stop();
+        playLog().clear();
+    }
+
+    void TearDown() override {
+        delete w;
+        resources::resetCache();
+        resources::setSoundLoader(nullptr);
+        resources::setFolder(QString());
+        setPrefsFolderForTesting(QString());
+    }
+
+    void setVoice(int voice) {
+        PrefsValues v; // keys y and n, method 1
+        v.voice = voice;
+        v.signal = 0; // only the voice is to be heard
+        v.click = 0;
+        w->applyPrefs(v);
+    }
+
+    void prepareEstimate(const PreparedRun& run) {
+        w->est.clear();
+        w->est.startBestPest(0, 100);
+        for (int i = 0; i < run.misses; ++i)
+            w->est.insertstimulus(run.miss, 0);
+        for (int i = 0; i < run.hits; ++i)
+            w->est.insertstimulus(run.hit, 1);
+        w->presentstim = run.number;
+        w->myspread = 7;
+        Estimator check = w->est;
+        check.insertstimulus(run.number, 1);
+        ASSERT_EQ(numtext::roundToInt32(check.finalThreshold(7)), run.number)
+            << "the prepared run does not lead there";
+    }
+
+    bool chainRunning() const {
+        if (w->Timer1->isActive() || w->Timer2->isActive() || w->Timer3->isActive())
+            return true;
+        for (int d = 0; d <= 9; ++d)
+            if (Sound* s = w->digitSound(d); s && s->isPlaying())
+                return true;
+        return false;
+    }
+
+    // One answer, then the chain it starts, to its end.
+    void answerAndWaitForChain(const PreparedRun& run) {
+        ASSERT_NO_FATAL_FAILURE(prepareEstimate(run));
+        QTest::keyClick(w, 'y');
+        EXPECT_EQ(w->spokenNumber(), run.number);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chainRunning(); }, 60000)) << "the spoken chain did not end";
+    }
+
+    // The tool started the digits in this order, each after the one before had ended.
+    void expectPlayedInOrder(const std::vector<int>& digits) {
+        EXPECT_EQ(digitsPlayed(), digits);
+        const Played* previous = nullptr;
+        for (const Played& p : playLog()) {
+            if (!p.name.startsWith(QLatin1Char('s')))
+                continue;
+            if (previous) {
+                EXPECT_GE(p.at, previous->at + previous->duration)
+                    << p.name.toStdString() << " started while " << previous->name.toStdString() << " played";
+            }
+            previous = &p;
+        }
+    }
+
+    // Records the chain of one answer and checks what was heard.
+    void hear(const PreparedRun& run, const std::vector<int>& digits) {
+        Recorder rec;
+        std::string error;
+        ASSERT_TRUE(rec.start(&error)) << error;
+        ASSERT_NO_FATAL_FAILURE(answerAndWaitForChain(run));
+        ASSERT_NO_FATAL_FAILURE(expectPlayedInOrder(digits));
+        // The sound reaches the monitor a little after the tool let it go: listen on
+        // until the recording holds all digits and half a second after the last one.
+        std::vector<Heard> heard;
+        std::string problem = "nothing recorded";
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::size_t before = rec.sampleCount();
+            (void)QTest::qWaitFor([&] { return rec.sampleCount() >= before + kRate; }, 30000);
+            const std::vector<double> s = rec.samples();
+            heard.clear();
+            problem = hearDigits(s, digits, &heard);
+            if (problem.empty() && s.size() >= heard.back().at + heard.back().length + kRate / 2)
+                break;
+        }
+        rec.stop();
+        if (!problem.empty())
+            rec.keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_EQ(problem, "") << "the recording is in " << gArtefacts;
+        ASSERT_EQ(heard.size(), digits.size());
+        for (std::size_t k = 0; k < digits.size(); ++k) {
+            const Heard& h = heard[k];
+            EXPECT_EQ(h.heard, h.length) << "digit " << k + 1 << " (" << digits[k] << ") was cut short: "
+                                         << h.heard * 1000 / kRate << " ms of " << h.length * 1000 / kRate
+                                         << " ms came through; the recording is in " << gArtefacts;
+            EXPECT_NEAR(h.scale, 1.0, 0.1) << "voice volume 100 plays the clip as it is";
+            if (k + 1 == digits.size())
+                break;
+            // The audible parts, without the clips' silent lead-in and tail, never overlap.
+            const std::size_t endOfThis = h.at + lastLoud(clipSamples(digits[k]));
+            const std::size_t startOfNext = heard[k + 1].at + firstLoud(clipSamples(digits[k + 1]), 0);
+            EXPECT_GE(startOfNext, endOfThis) << "digit " << k + 2 << " began before digit " << k + 1 << " ended";
+        }
+        if (HasFailure())
+            rec.keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+};
+
+using NullSink = SpokenReadout;
+using NoServer = SpokenReadout;
+
+TEST_F(NullSink, ThirtySevenIsHeardAsThreeSeven) {
+    setVoice(100);
+    hear(kThirtySeven, {3, 7});
+}
+
+TEST_F(NullSink, HundredIsHeardAsOneZeroZero) {
+    setVoice(100);
+    hear(kHundred, {1, 0, 0});
+}
+
+TEST_F(NullSink, VoiceVolumeZeroPlaysNothing) {
+    setVoice(0);
+    Recorder rec;
+    std::string error;
+    ASSERT_TRUE(rec.start(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(answerAndWaitForChain(kHundred));
+    EXPECT_TRUE(digitsPlayed().empty());
+    // Listen on for longer than the three digits would have taken.
+    const std::size_t atEnd = rec.sampleCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.sampleCount() >= atEnd + 2 * kRate; }, 60000));
+    const std::vector<double> s = rec.samples();
+    rec.stop();
+    const std::size_t loud = firstLoud(s, 0);
+    if (loud != std::string::npos)
+        rec.keep("VoiceVolumeZeroPlaysNothing");
+    EXPECT_EQ(loud, std::string::npos) << "sound at sample " << loud << "; the recording is in " << gArtefacts;
+}
+
+TEST_F(NoServer, ChainsEndWithoutAnAudioServer) {
+    setVoice(100);
+    ASSERT_NO_FATAL_FAILURE(answerAndWaitForChain(kThirtySeven));
+    ASSERT_NO_FATAL_FAILURE(expectPlayedInOrder({3, 7}));
+    playLog().clear();
+    ASSERT_NO_FATAL_FAILURE(answerAndWaitForChain(kHundred));
+    ASSERT_NO_FATAL_FAILURE(expectPlayedInOrder({1, 0, 0}));
+    playLog().clear();
+    setVoice(0);
+    ASSERT_NO_FATAL_FAILURE(answerAndWaitForChain(kThirtySeven));
+    EXPECT_TRUE(digitsPlayed().empty());
+}
+
+// Starts the PulseAudio daemon with one null sink; the test's own client and parec
+// reach it through PULSE_SERVER only.
+bool startAudioServer(childprocess::Child& daemon, std::string* error) {
+    const std::string runtime = gWorkDir + "/pulse-runtime";
+    mkdir(runtime.c_str(), 0700);
+    const std::string socket = runtime + "/native";
+    childprocess::Env env = childprocess::currentEnvironment();
+    env["HOME"] = gWorkDir;
+    env["XDG_RUNTIME_DIR"] = runtime;
+    env.erase("PULSE_SERVER");
+    const bool started = daemon.start({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                                       "-n", "--use-pid-file=no",
+                                       "--load=module-null-sink sink_name=" + std::string(kSink) +
+                                           " rate=22050 channels=1 format=s16le",
+                                       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket},
+                                      env, gWorkDir + "/pulse.log", gWorkDir + "/pulse.log");
+    if (!started) {
+        *error = daemon.error();
+        return false;
+    }
+    gPulseServer = "unix:" + socket;
+    childprocess::Env client = childprocess::currentEnvironment();
+    client["PULSE_SERVER"] = gPulseServer;
+    if (!childprocess::waitFor([&] { return childprocess::run({"pactl", "info"}, 10s, &client).exitCode == 0; },
+                               60s, 100ms)) {
+        *error = "the audio server did not answer: " + childprocess::readFile(gWorkDir + "/pulse.log");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--audio-server=null-sink") == 0)
+            gServer = Server::NullSink;
+        else if (std::strncmp(argv[i], "--artefacts=", 12) == 0)
+            gArtefacts = argv[i] + 12;
+    }
+    if (gArtefacts.empty())
+        gArtefacts = "audio-artefacts";
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::GTEST_FLAG(filter) = gServer == Server::NullSink ? "NullSink.*" : "NoServer.*";
+
+    childprocess::TempDir work("pest-audio");
+    gWorkDir = work.path();
+    // Never start or find a server by chance: only the one named here counts.
+    const std::string clientConf = gWorkDir + "/client.conf";
+    std::ofstream(clientConf) << "autospawn = no\n";
+    setenv("PULSE_CLIENTCONFIG", clientConf.c_str(), 1);
+    setenv("HOME", gWorkDir.c_str(), 1);
+    childprocess::Child daemon;
+    if (gServer == Server::NullSink) {
+        std::string error;
+        if (!startAudioServer(daemon, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        setenv("PULSE_SERVER", gPulseServer.c_str(), 1);
+    } else {
+        setenv("PULSE_SERVER", ("unix:" + gWorkDir + "/no-audio-server-here").c_str(), 1);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int result;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}
