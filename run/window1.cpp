@@ -27,7 +27,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -699,21 +698,9 @@ void Window1::PushButton6_Action() {
 }
 
 void Window1::loadprefs() {
-    PrefsReadResult read = readPrefsFile();
-    if (read.status == PrefsFileStatus::Missing || read.status == PrefsFileStatus::Unreadable) {
-        // The preferences window writes the file when it finds none; read it once
-        // more afterwards, and no further.
-        Window2::instance()->exec();
-        read = readPrefsFile();
-        if (read.status == PrefsFileStatus::Missing || read.status == PrefsFileStatus::Unreadable) {
-            const QString why = read.error.isEmpty() ? QStringLiteral("the file does not exist") : read.error;
-            QMessageBox::warning(this, QStringLiteral("Preferences"),
-                                 QStringLiteral("The preferences could not be read (%1 at %2). "
-                                                "The tool goes on with the settings it has.")
-                                     .arg(why, prefsFilePath()));
-            return;
-        }
-    }
+    // A missing file opens the preferences window, which writes it; the reader tells
+    // the operator once when the file still cannot be read or written.
+    const PrefsReadResult read = loadPrefsForMainWindow(this);
     if (read.status == PrefsFileStatus::Ok)
         applyPrefs(read.values);
 }
