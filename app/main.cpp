@@ -1,14 +1,16 @@
 #include "application.h"
 #include "run/window1.h"
 
-#include <cstdlib>
+#include <cstdio>
 
 int main(int argc, char** argv) {
-    // A headless machine has no display: fall back to the offscreen platform rather
-    // than abort, so that the tool at least starts and can be driven by tests.
+    // Without a display Qt would abort with a core dump; say plainly what is missing.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("pest: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
+                   stderr);
+        return 1;
+    }
     App app(argc, argv);
     _Startup(app, [] { Window1::instance(); });
     const int code = app.exec();

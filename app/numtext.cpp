@@ -128,6 +128,18 @@ std::string defaultNumberText(double v) {
     return std::string(buf, res.ptr);
 }
 
+std::string displayNumberText(double v) {
+    if (std::isnan(v))
+        return "0";
+    if (std::isinf(v))
+        v = v > 0 ? DBL_MAX : -DBL_MAX;
+    if (v == 0.0)
+        return "0";
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    return std::string(buf, res.ptr);
+}
+
 double textToNumber(const std::string& text) {
     std::size_t i = 0;
     const std::size_t n = text.size();

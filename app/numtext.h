@@ -33,6 +33,11 @@ std::string formatMask(double v, const std::string& mask);
 // "0.30000000000000004". NaN gives "0", an infinity the largest double of its sign.
 std::string defaultNumberText(double v);
 
+// The same form for a read-out, with at most 15 significant digits: the noise that
+// double arithmetic leaves in the last two digits never shows ("21.2096", not
+// "21.209600000000002"). Not for text that is read back: use defaultNumberText.
+std::string displayNumberText(double v);
+
 // Text to number: leading blanks and tabs are skipped, then the longest leading
 // decimal number is read (optional sign, digits, optional '.' and digits, optional
 // exponent); whatever follows it is ignored. Text that does not start with a number

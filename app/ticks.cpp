@@ -21,6 +21,21 @@ Steady::time_point& lastYield() {
     static Steady::time_point t{};
     return t;
 }
+
+// Reading the clock costs more than one pass of the estimator's inner loop, so a
+// tight loop looks at it only every `budget`-th call. The budget grows while calls
+// come close together and falls back to 1 whenever a loop pauses, so a polling loop
+// (which pauses between calls) still lets events run on every call.
+struct ClockBudget {
+    unsigned budget = 1;
+    unsigned skipped = 0;
+    Steady::time_point lastCheck{};
+};
+ClockBudget& clockBudget() {
+    static ClockBudget b;
+    return b;
+}
+constexpr unsigned kMaxBudget = 256;
 } // namespace
 
 double now() {
@@ -36,7 +51,16 @@ void setClock(std::function<double()> clock) {
 }
 
 void yield() {
+    ClockBudget& b = clockBudget();
+    if (++b.skipped < b.budget)
+        return;
+    b.skipped = 0;
     const auto t = Steady::now();
+    if (t - b.lastCheck < std::chrono::microseconds(250) && b.budget < kMaxBudget)
+        b.budget *= 2;
+    else if (t - b.lastCheck > std::chrono::milliseconds(2) && b.budget > 1)
+        b.budget /= 2;
+    b.lastCheck = t;
     if (t - lastYield() < std::chrono::milliseconds(8))
         return;
     lastYield() = t;
@@ -45,6 +69,8 @@ void yield() {
 }
 
 void pause() {
+    clockBudget().budget = 1;
+    clockBudget().skipped = 0;
     if (pauseFn()) {
         pauseFn()();
         return;

@@ -12,8 +12,9 @@ double now();
 void setClock(std::function<double()> clock);
 
 // Lets timers and painting run, never user input. Time-sliced: it returns at once
-// unless about 8 ms have passed since it last let events run, so that a caller may
-// call it on every pass of a tight loop.
+// unless about 8 ms have passed since it last let events run, and in a tight loop it
+// reads the clock only on every few calls, so that a caller may call it on every pass
+// of its loop at almost no cost. pause() makes the next call look at the clock again.
 void yield();
 
 // Sleeps a few milliseconds; polling loops call it so that they do not spin a core.

@@ -525,7 +525,7 @@ void Window1::answerCycle(int r) {
     StaticText5->setText(QStringLiteral("Next Output to Try: "));
     if (n > 3) {
         StaticText1->setText(QStringLiteral("MT Estimate: ") +
-                             q(numtext::defaultNumberText(readouts::displayMapping(x))));
+                             q(numtext::displayNumberText(readouts::displayMapping(x))));
         StaticText2->setText(
             QStringLiteral("CI: ") + q(numtext::formatMask(readouts::displayMapping(lower), "00.00")) +
             QStringLiteral(" - ") + q(numtext::formatMask(readouts::displayMapping(upper), "00.00")));

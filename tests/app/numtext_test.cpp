@@ -195,6 +195,37 @@ TEST(DefaultNumberText, RoundTripsArbitraryDoubles) {
     }
 }
 
+// The read-out form hides the last digits' noise but keeps every digit a person
+// would write, and stays within 1e-14 of the value.
+class DisplayNumberTextTest : public ::testing::TestWithParam<DefaultCase> {};
+
+TEST_P(DisplayNumberTextTest, ShowsAtMostFifteenDigits) {
+    const DefaultCase& c = GetParam();
+    EXPECT_EQ(numtext::displayNumberText(c.v), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DisplayNumberTextTest,
+    ::testing::Values(DefaultCase{1.2 * 84 / 100 + 20, "21.008"}, DefaultCase{21.209600000000002, "21.2096"},
+                      DefaultCase{37.0 * 84 / 100 + 20, "51.08"}, DefaultCase{44.28 * 84 / 100 + 20, "57.1952"},
+                      DefaultCase{0.1 + 0.2, "0.3"}, DefaultCase{110, "110"}, DefaultCase{20, "20"},
+                      DefaultCase{-15, "-15"}, DefaultCase{0, "0"}, DefaultCase{kNaN, "0"}));
+
+TEST(DisplayNumberText, StaysCloseToTheValue) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> dist(0.0, 105.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = dist(rng);
+        const std::string text = numtext::displayNumberText(v);
+        const auto firstDigit = text.find_first_of("123456789");
+        std::size_t significant = 0;
+        for (std::size_t k = firstDigit; k < text.size(); ++k)
+            significant += std::isdigit(static_cast<unsigned char>(text[k])) ? 1 : 0;
+        ASSERT_LE(significant, 15u) << text;
+        ASSERT_LE(std::fabs(textToNumber(text) - v), 1e-13 * v + 1e-300) << text;
+    }
+}
+
 // --- text to number ----------------------------------------------------------------
 
 struct ReadCase {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -84,6 +85,32 @@ TEST_F(Ticks, YieldLetsPostedEventsAndTimersRun) {
     }
     EXPECT_EQ(counter.events, 1);
     EXPECT_TRUE(fired);
+}
+
+// A loop without pauses still lets events run: the yield reads the clock less often
+// in a tight loop, never not at all.
+TEST_F(Ticks, TightLoopOfYieldsStillLetsEventsRun) {
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    const auto start = std::chrono::steady_clock::now();
+    while (!fired && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        ticks::yield();
+    EXPECT_TRUE(fired);
+}
+
+// After a tight loop has made the yield look at the clock seldom, a polling loop
+// (which pauses between its calls) gets events run on its very first call again.
+TEST_F(Ticks, PauseMakesTheNextYieldLookAtTheClock) {
+    ticks::setPause([] {});
+    for (int i = 0; i < 200000; ++i)
+        ticks::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // past the 8 ms slice
+    Counter counter;
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    ticks::pause();
+    ticks::yield();
+    EXPECT_EQ(counter.events, 1);
+    ticks::setPause(nullptr);
 }
 
 } // namespace
