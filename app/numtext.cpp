@@ -107,15 +107,25 @@ std::string formatMask(double v, const std::string& mask) {
     return out;
 }
 
-std::string defaultNumberText(double v) {
-    if (std::isnan(v))
+namespace {
+// The general form with a given number of significant digits. std::to_chars ignores
+// the C locale, so a decimal-comma locale cannot turn "32.5" into "32,5".
+// NaN gives "0", an infinity the largest double of its sign.
+std::string generalForm(double v, int precision) {
+    if (std::isnan(v) || v == 0.0)
         return "0";
     if (std::isinf(v))
         v = v > 0 ? DBL_MAX : -DBL_MAX;
-    if (v == 0.0)
-        return "0";
-    // std::to_chars ignores the C locale, so a decimal-comma locale cannot turn
-    // "32.5" into "32,5"; its shortest form always reads back as the same double.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
+    return std::string(buf, res.ptr);
+}
+} // namespace
+
+std::string defaultNumberText(double v) {
+    if (!std::isfinite(v) || v == 0.0)
+        return generalForm(v, 17);
+    // The shortest digits always read back as the same double.
     std::string digits;
     int pointPos = 0;
     shortestDigits(v, digits, pointPos);
@@ -123,22 +133,10 @@ std::string defaultNumberText(double v) {
     // Whole numbers of up to 17 digits in full ("110", not "1.1e+02").
     if (pointPos > precision && pointPos <= 17)
         precision = pointPos;
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
-    return std::string(buf, res.ptr);
+    return generalForm(v, precision);
 }
 
-std::string displayNumberText(double v) {
-    if (std::isnan(v))
-        return "0";
-    if (std::isinf(v))
-        v = v > 0 ? DBL_MAX : -DBL_MAX;
-    if (v == 0.0)
-        return "0";
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-    return std::string(buf, res.ptr);
-}
+std::string displayNumberText(double v) { return generalForm(v, 15); }
 
 double textToNumber(const std::string& text) {
     std::size_t i = 0;
