@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything (installing what it needs) and runs every test: once in a plain
-# build, once under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers.
+# Builds everything (installing what it needs) and runs every test: the fuzzers, the
+# whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, and last the whole
+# suite in a plain build, whose ctest summary is what this command prints at its end.
+# Both suites include installing the build to a prefix and driving that installed copy
+# in a real X server, and the spoken read-out through a real audio server.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$top/tools/deps.sh"
@@ -15,9 +18,17 @@ cmake -S "$top" -B "$top/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEST_SA
       -DPEST_BUILD_BENCH=OFF >/dev/null
 cmake --build "$top/build-asan" -j "$jobs"
 
+# libFuzzer needs clang; only the fuzz targets are built in this tree.
+CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DPEST_BUILD_FUZZ=ON -DPEST_BUILD_BENCH=OFF >/dev/null
+cmake --build "$top/build-fuzz" -j "$jobs" --target fuzz_prefs fuzz_textnumber
+
+echo "== fuzzing the PREFS reader and the text-to-number conversion"
+ctest --test-dir "$top/build-fuzz" -L fuzz --output-on-failure -j "$jobs"
+
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS="$asan_opts" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" --timeout 600
+  ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" --timeout 900
 
 echo "== tests"
-ctest --test-dir "$top/build" --output-on-failure -j "$jobs" --timeout 600
+ctest --test-dir "$top/build" --output-on-failure -j "$jobs" --timeout 900
