@@ -478,6 +478,9 @@ int main(int argc, char** argv) {
     std::ofstream(clientConf) << "autospawn = no\n";
     setenv("PULSE_CLIENTCONFIG", clientConf.c_str(), 1);
     setenv("HOME", gWorkDir.c_str(), 1);
+    const std::string runtime = gWorkDir + "/runtime";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     childprocess::Child daemon;
     if (gServer == Server::NullSink) {
         std::string error;
