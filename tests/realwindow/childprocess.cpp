@@ -10,6 +10,7 @@
 #include <ftw.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -62,8 +63,13 @@ int openOutput(const std::string& path) {
     return open(path.empty() ? "/dev/null" : path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
-[[noreturn]] void execChild(const ExecImage& image, int outFd, int errFd, int keepFd) {
+[[noreturn]] void execChild(const ExecImage& image, pid_t parent, int outFd, int errFd, int keepFd) {
     setpgid(0, 0);
+    // A test that is killed (a time-out) must not leave its X server, audio server or
+    // tool behind: they get SIGTERM when the test process goes.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        _exit(127);
     const int in = open("/dev/null", O_RDONLY);
     if (in >= 0)
         dup2(in, 0);
@@ -104,9 +110,10 @@ Output run(const std::vector<std::string>& argv, std::chrono::milliseconds timeo
         close(outPipe[1]);
         return result;
     }
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0)
-        execChild(image, outPipe[1], errPipe[1], -1);
+        execChild(image, parent, outPipe[1], errPipe[1], -1);
     close(outPipe[1]);
     close(errPipe[1]);
     if (pid < 0) {
@@ -171,9 +178,10 @@ bool Child::start(const std::vector<std::string>& argv, const Env& env, const st
             close(errFd);
         return false;
     }
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0)
-        execChild(image, outFd, errFd, inheritFd);
+        execChild(image, parent, outFd, errFd, inheritFd);
     close(outFd);
     close(errFd);
     if (pid < 0) {
