@@ -3,6 +3,8 @@
 # seconds), sanitizer report or broken property ends the run with a failure and leaves
 # the input in the found-folder as crash-*, timeout-* or oom-*.
 # Usage: run_fuzzer.sh FUZZER FOUND_DIR SEED_CORPUS_DIR DICTIONARY
+# To keep what runs have found, fold the inputs that add coverage into the seed corpus:
+#   build-fuzz/tests/fuzz/fuzz_prefs -merge=1 tests/fuzz/corpus/prefs build-fuzz/tests/fuzz/found/prefs
 set -euo pipefail
 fuzzer="$1" found="$2" seeds="$3" dict="$4"
 mkdir -p "$found"
