@@ -252,8 +252,11 @@ protected:
 
     void startTool() {
         childprocess::Env env = childprocess::currentEnvironment();
+        // A bare X session: no desktop whose theme would bring its own file dialog.
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                                 "XAUTHORITY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME", "SESSION_MANAGER"})
+                                 "XAUTHORITY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME", "SESSION_MANAGER",
+                                 "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
+                                 "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DBUS_SESSION_BUS_ADDRESS"})
             env.erase(name);
         const std::string runtime = temp.file("runtime");
         mkdir(runtime.c_str(), 0700);
