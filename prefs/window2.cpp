@@ -144,7 +144,7 @@ void Window2::CreateControls() {
 }
 
 void Window2::_CreateControls0() {
-    const auto place = [this](QWidget* w, const char* name, int left, int top, int width, int height) {
+    const auto place = [](QWidget* w, const char* name, int left, int top, int width, int height) {
         w->setObjectName(QLatin1String(name));
         w->setGeometry(left, top, width, height);
     };
