@@ -44,6 +44,13 @@ QString keyText(const QKeyEvent* event) {
     }
 }
 
+QKeyEvent* tabPress(QEvent* e) {
+    if (e->type() != QEvent::KeyPress)
+        return nullptr;
+    auto* k = static_cast<QKeyEvent*>(e);
+    return k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab ? k : nullptr;
+}
+
 int codeOfKeyText(const QString& keyText) {
     if (keyText.isEmpty())
         return -1;

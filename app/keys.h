@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QEvent;
 class QKeyEvent;
 
 namespace keys {
@@ -12,6 +13,10 @@ namespace keys {
 // up 30, down 31, Return and keypad Enter 13, Backspace 8, Delete 127, Tab and
 // Backtab 9, Escape 27. Modifier keys alone, and keys with no text, give "".
 QString keyText(const QKeyEvent* event);
+
+// The key event when e is a press of Tab or Backtab, else nullptr. Windows whose
+// every key is the operator's take Tab from here before Qt moves the focus with it.
+QKeyEvent* tabPress(QEvent* e);
 
 // The code of the first character of a key text (UCS-4, case as typed); -1 for "".
 int codeOfKeyText(const QString& keyText);

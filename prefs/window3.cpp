@@ -58,12 +58,9 @@ bool Window3::Event_KeyDown(const QString& key) {
 
 bool Window3::event(QEvent* e) {
     // Tab would otherwise move the focus and never arrive as a key.
-    if (e->type() == QEvent::KeyPress) {
-        auto* ke = static_cast<QKeyEvent*>(e);
-        if (ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) {
-            keyPressEvent(ke);
-            return true;
-        }
+    if (QKeyEvent* k = keys::tabPress(e)) {
+        keyPressEvent(k);
+        return true;
     }
     return QDialog::event(e);
 }

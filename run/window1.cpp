@@ -454,12 +454,9 @@ void Window1::PushButton2_Action() {
 
 bool Window1::event(QEvent* e) {
     // Tab would move the focus; here it is a key like any other.
-    if (e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-            keyPressEvent(k);
-            return true;
-        }
+    if (QKeyEvent* k = keys::tabPress(e)) {
+        keyPressEvent(k);
+        return true;
     }
     return QMainWindow::event(e);
 }
