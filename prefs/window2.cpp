@@ -51,17 +51,19 @@ QString shownPath() {
     return path.isEmpty() ? QStringLiteral("PREFS") : QDir::toNativeSeparators(path);
 }
 
-// "Times" and "Arial" of the layout, by their metric-compatible free faces.
+// "Times" and "Arial" of the layout, by their metric-compatible free faces. The
+// sizes are screen pixels, as in the main window: the layout was made for 72-dpi
+// points, and at 96 dpi its captions would not fit their controls.
 QFont serif(int points, bool bold = false) {
     QFont f(QStringLiteral("Liberation Serif"));
-    f.setPointSize(points);
+    f.setPixelSize(points);
     f.setBold(bold);
     return f;
 }
 
 QFont sans(int points, bool bold = false) {
     QFont f(QStringLiteral("Liberation Sans"));
-    f.setPointSize(points);
+    f.setPixelSize(points);
     f.setBold(bold);
     return f;
 }

@@ -37,7 +37,7 @@ void Window3::_CreateControls0() {
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
     StaticText1->setGeometry(20, 14, 308, 61);
     QFont font(QStringLiteral("Liberation Serif"));
-    font.setPointSize(24);
+    font.setPixelSize(24);
     StaticText1->setFont(font);
     StaticText1->setAlignment(Qt::AlignCenter);
     StaticText1->setWordWrap(true);

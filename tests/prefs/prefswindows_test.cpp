@@ -237,7 +237,7 @@ class PrefsWindowsTest : public QObject {
         QCOMPARE(d->StaticText1->geometry(), QRect(20, 14, 308, 61));
         QCOMPARE(d->StaticText1->text(), QString("PRESS ANY KEY TO SELECT IT"));
         QCOMPARE(d->StaticText1->font().family(), QString("Liberation Serif"));
-        QCOMPARE(d->StaticText1->font().pointSize(), 24);
+        QCOMPARE(d->StaticText1->font().pixelSize(), 24);
         QVERIFY(!d->StaticText1->font().bold());
         QCOMPARE(d->StaticText1->alignment(), Qt::AlignCenter);
         QVERIFY(d->StaticText1->wordWrap());
@@ -315,7 +315,7 @@ class PrefsWindowsTest : public QObject {
         if (!family.isEmpty()) {
             QCOMPARE(c->font().family(), family);
             QCOMPARE(QFontInfo(c->font()).family(), family);
-            QCOMPARE(c->font().pointSize(), points);
+            QCOMPARE(c->font().pixelSize(), points);
             QCOMPARE(c->font().bold(), bold);
         }
         if (auto* b = qobject_cast<QAbstractButton*>(c)) {
