@@ -41,7 +41,7 @@ const QColor kRed(255, 0, 0);
 const QColor kYellow(255, 220, 56);
 const QColor kGreen(0, 255, 0);
 
-// Text sizes are given in the old toolkit's points, which were pixels on screen.
+// Text sizes are screen pixels: the layout's sizes were chosen for 72-dpi points.
 QFont fontOf(const char* family, int size, bool bold = false, bool underline = false) {
     QFont f(QString::fromLatin1(family));
     f.setPixelSize(size);
