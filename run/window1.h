@@ -190,5 +190,4 @@ class Window1 : public QMainWindow, public PrefsTarget {
     bool busy_ = false;       // START, or an answer cycle or its wait, is running
     bool answering_ = false;  // an answer is worked out, up to its new spoken number
     bool discarding_ = false; // keys queued during the cycle are being dropped
-    bool prefsRead_ = false;  // the one-second read has happened
 };
