@@ -365,6 +365,14 @@ struct PrintCase {
 
 void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
 
+// Prints through a PDF printer, as the print dialog's "Print to File (PDF)" does.
+bool printToPdf(const QString& text, const QString& pdf) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return printText(printer, text);
+}
+
 class PrintText : public ::testing::TestWithParam<PrintCase> {};
 
 TEST_P(PrintText, WholeAndInOrderOverSeveralPages) {
@@ -372,10 +380,7 @@ TEST_P(PrintText, WholeAndInOrderOverSeveralPages) {
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    ASSERT_TRUE(printText(printer, GetParam().text));
+    ASSERT_TRUE(printToPdf(GetParam().text, pdf));
 
     const QString printed = pdfText(pdf);
     EXPECT_EQ(withoutBlanks(printed), withoutBlanks(GetParam().text));
@@ -402,11 +407,8 @@ TEST(PrintTextLines, ReportRowsComeOutAsLinesInOrder) {
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
     const QString text = reportOf(200);
-    ASSERT_TRUE(printText(printer, text));
+    ASSERT_TRUE(printToPdf(text, pdf));
     EXPECT_EQ(nonEmptyLines(pdfText(pdf)), nonEmptyLines(text));
 }
 
