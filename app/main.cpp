@@ -1,17 +1,14 @@
 #include "application.h"
 #include "run/window1.h"
 
-#include <cstdio>
-
 int main(int argc, char** argv) {
-    // Without a display Qt would abort with a core dump; say plainly what is missing.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        std::fputs("pest: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
-                   stderr);
+    if (!displayIsNamed()) {
+        reportNoDisplay(QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set"));
         return 1;
     }
+    PlatformStartGuard guard;
     App app(argc, argv);
+    guard.release();
     _Startup(app, [] { Window1::instance(); });
     const int code = app.exec();
     exitCleanup();
