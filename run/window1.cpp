@@ -2,6 +2,7 @@
 
 #include "answerrules.h"
 #include "canvas.h"
+#include "placement.h"
 #include "window5.h"
 
 #include "app/instance.h"
@@ -110,10 +111,10 @@ void Window1::Layout() {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // Every key pressed while the window is active must reach the key handler.
     setFocusPolicy(Qt::StrongFocus);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.center() - QPoint(789 / 2, 602 / 2));
-    }
+    // Centred as a whole: the content and the menu bar above it.
+    layout()->activate();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(centredTopLeft(size(), screen->availableGeometry()));
 }
 
 void Window1::CreateControls() {
@@ -228,6 +229,14 @@ void Window1::_CreateControls0() {
     EditField2->setFont(fontOf("courier", 16));
     EditField2->setReadOnly(true);
     EditField2->setEnabled(false);
+    // Disabled, but read at the stimulator: black on white like every edit field, not
+    // the toolkit's greyed-out colours.
+    QPalette history = EditField2->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        history.setColor(group, QPalette::Base, Qt::white);
+        history.setColor(group, QPalette::Text, Qt::black);
+    }
+    EditField2->setPalette(history);
     EditField2->setLineWrapMode(QPlainTextEdit::NoWrap);
     EditField2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     EditField2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
