@@ -20,10 +20,25 @@
 
 namespace {
 
+// Courier, or the face with Courier's metrics that the system puts in its place
+// (Liberation Mono). No style hint: with one, the font matcher takes the hint's generic
+// monospace face (DejaVu Sans Mono) over the family asked for.
+QFont courier() {
+    return QFont(QStringLiteral("Courier"));
+}
+
+// On paper: 12 points.
 QFont courier12() {
-    QFont f(QStringLiteral("courier"));
-    f.setStyleHint(QFont::Courier);
+    QFont f = courier();
     f.setPointSize(12);
+    return f;
+}
+
+// On screen the size counts pixels, as in the other windows: the layout's 72-dpi points,
+// so that the report's longest line fits the field's width.
+QFont courier12OnScreen() {
+    QFont f = courier();
+    f.setPixelSize(12);
     return f;
 }
 
@@ -72,7 +87,7 @@ Window4::Window4()
 
     editField1_ = new QTextEdit(this);
     editField1_->setObjectName(QStringLiteral("EditField1"));
-    editField1_->setFont(courier12());
+    editField1_->setFont(courier12OnScreen());
     editField1_->setGeometry(0, 0, 550, 480);
     editField1_->setAcceptRichText(false);
     editField1_->setTabChangesFocus(true);

@@ -152,7 +152,7 @@ TEST_F(Window4Test, WindowRecordAndControls) {
     EXPECT_FALSE(field->isReadOnly());
     EXPECT_TRUE(field->tabChangesFocus());
     EXPECT_EQ(field->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(field->font().pointSize(), 12);
+    EXPECT_EQ(field->font().pixelSize(), 12);
     EXPECT_TRUE(QFontInfo(field->font()).fixedPitch());
 
     const std::vector<std::tuple<QPushButton*, const char*, int>> buttons = {
