@@ -1,5 +1,7 @@
 #include "numtext.h"
 
+#include "engine/rounding.h"
+
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -8,7 +10,7 @@
 namespace numtext {
 
 double roundHalfAway(double v) {
-    return std::round(v);
+    return ::roundHalfAway(v);
 }
 
 namespace {

@@ -6,7 +6,8 @@
 
 namespace numtext {
 
-// Rounds to the nearest whole number, halves away from zero (32.5 -> 33, -2.5 -> -3).
+// The engine's rounding rule: to the nearest whole number, halves away from zero
+// (32.5 -> 33, -2.5 -> -3).
 double roundHalfAway(double v);
 
 // The same rounding, as a 32-bit integer: clamped to the int32 range, NaN gives 0.

@@ -1,6 +1,6 @@
 #include "estimator.h"
 
-#include "app/numtext.h"
+#include "rounding.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@ void Estimator::insertstimulus(double stim, int resp) {
     if (nrstimulus >= kCapacity)
         return;
     ++nrstimulus;
-    thevariable2[static_cast<std::size_t>(nrstimulus)] = numtext::roundHalfAway(stim);
+    thevariable2[static_cast<std::size_t>(nrstimulus)] = roundHalfAway(stim);
     thevariable1[static_cast<std::size_t>(nrstimulus)] = static_cast<double>(resp);
 }
 
