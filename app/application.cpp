@@ -69,7 +69,8 @@ void holdWhilePlatformStarts(QtMsgType type, const QMessageLogContext& context, 
     {
         const std::lock_guard<std::mutex> lock(heldMutex);
         if (type != QtFatalMsg && holding) {
-            heldMessages.push_back({type, context.category, context.file, context.function, context.line, text});
+            heldMessages.push_back(
+                {type, context.category, context.file, context.function, context.line, text});
             return;
         }
     }
@@ -83,7 +84,9 @@ PlatformStartGuard::PlatformStartGuard() {
     previousHandler = qInstallMessageHandler(holdWhilePlatformStarts);
 }
 
-PlatformStartGuard::~PlatformStartGuard() { release(); }
+PlatformStartGuard::~PlatformStartGuard() {
+    release();
+}
 
 void PlatformStartGuard::release() {
     std::vector<HeldMessage> held;

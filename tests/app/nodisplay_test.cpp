@@ -16,7 +16,8 @@ QString unusedDisplay() {
     for (int n = 239; n < 1000; ++n) {
         const QString name = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
         if (QFile::exists(name) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
-            sockets.contains(("@" + name + "\n").toLatin1()) || sockets.contains(("@" + name + " ").toLatin1()))
+            sockets.contains(("@" + name + "\n").toLatin1()) ||
+            sockets.contains(("@" + name + " ").toLatin1()))
             continue;
         return QStringLiteral(":%1").arg(n);
     }
@@ -28,7 +29,9 @@ struct NoDisplayCase {
     bool namesADisplay; // DISPLAY set to a display nobody answers on, or no display named at all
 };
 
-void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NoDisplayCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
@@ -45,8 +48,9 @@ TEST_P(NoDisplay, SaysSoPlainlyAndEndsWithExitCodeOne) {
         const QString display = unusedDisplay();
         ASSERT_FALSE(display.isEmpty()) << "every display number from 239 to 999 is taken";
         env.insert(QStringLiteral("DISPLAY"), display);
-        expected = QStringLiteral("pest: no display to open the window on (the display \"%1\" cannot be reached).\n")
-                       .arg(display);
+        expected =
+            QStringLiteral("pest: no display to open the window on (the display \"%1\" cannot be reached).\n")
+                .arg(display);
     } else {
         expected = QStringLiteral(
             "pest: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n");

@@ -35,12 +35,12 @@ QString output(const QString& program, const QStringList& args) {
 
 // The face that the system's font matcher gives for Courier.
 QString systemCourier() {
-    return output(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{family[0]}"),
-                                               QStringLiteral("Courier")});
+    return output(QStringLiteral("fc-match"),
+                  {QStringLiteral("-f"), QStringLiteral("%{family[0]}"), QStringLiteral("Courier")});
 }
 
 class Window4Face : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<Window4*>(w))
@@ -62,7 +62,8 @@ TEST_F(Window4Face, FieldShowsTheSystemsCourierAtTwelvePixels) {
 
 // The longest method line, 68 characters, stands on one line of the 550-pixel field.
 TEST_F(Window4Face, LongestMethodLineDoesNotWrap) {
-    const QString method1 = QStringLiteral("Estimation Method: THRESHOLD ESTIMATION WITHOUT A PRIORI INFORMATION");
+    const QString method1 =
+        QStringLiteral("Estimation Method: THRESHOLD ESTIMATION WITHOUT A PRIORI INFORMATION");
     ASSERT_EQ(method1.size(), 68);
     showReport(report::buildReport(QStringLiteral("Tuesday, March 4, 2025"), QStringLiteral("10:15:30 AM"),
                                    {true, false, false, false}, readouts::historyHeader(),
@@ -97,23 +98,28 @@ TEST(PrintFace, SystemsCourierAtTwelvePoints) {
     }
 
     // pdffonts: two heading lines, then one row per font, its name first.
-    QStringList fonts = output(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList fonts =
+        output(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GT(fonts.size(), 2) << "no font in the printed file";
     fonts = fonts.mid(2);
     QString face = expected;
     face.remove(QLatin1Char(' '));
     for (const QString& row : fonts)
-        EXPECT_TRUE(row.contains(face)) << "printed in " << row.toStdString() << ", not " << face.toStdString();
+        EXPECT_TRUE(row.contains(face))
+            << "printed in " << row.toStdString() << ", not " << face.toStdString();
 
     // pdftotext -bbox: each word with its box in points.
-    const QString boxes = output(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\""
-                                                 " yMax=\"[0-9.]+\">([^<]+)</word>"));
+    const QString boxes =
+        output(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\""
+                       " yMax=\"[0-9.]+\">([^<]+)</word>"));
     int words = 0;
     for (auto it = word.globalMatch(boxes); it.hasNext();) {
         const auto m = it.next();
         ++words;
-        EXPECT_NEAR(m.captured(2).toDouble() - m.captured(1).toDouble(), 72.0, 0.5) << m.captured(3).toStdString();
+        EXPECT_NEAR(m.captured(2).toDouble() - m.captured(1).toDouble(), 72.0, 0.5)
+            << m.captured(3).toStdString();
     }
     EXPECT_EQ(words, 2);
 }

@@ -21,7 +21,9 @@ struct PlacementCase {
     QPoint topLeft;
 };
 
-void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Placement : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -77,9 +79,8 @@ TEST_F(RunTest, HistoryReadsBlackOnWhiteWithABorder) {
             ++counts[px];
             darkest = std::min(darkest, qRed(px) + qGreen(px) + qBlue(px));
         }
-    const auto background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second;
-    });
+    const auto background = std::max_element(
+        counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     EXPECT_EQ(QColor(background->first), QColor(Qt::white));
     EXPECT_LE(darkest, 3 * 40) << "the text is not black";
 
