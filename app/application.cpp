@@ -60,9 +60,13 @@ void holdWhilePlatformStarts(QtMsgType type, const QMessageLogContext& context, 
     // The toolkit's last word when no platform plugin could start; it would abort next.
     if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
         const QString display = qEnvironmentVariable("DISPLAY");
-        reportNoDisplay(display.isEmpty()
-                            ? QStringLiteral("the window system could not be started")
-                            : QStringLiteral("the display \"%1\" cannot be reached").arg(display));
+        const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+        if (!display.isEmpty() && (platform.isEmpty() || platform.startsWith(QLatin1String("xcb"))))
+            reportNoDisplay(QStringLiteral("the display \"%1\" cannot be reached").arg(display));
+        else if (!platform.isEmpty())
+            reportNoDisplay(QStringLiteral("the window system \"%1\" could not be started").arg(platform));
+        else
+            reportNoDisplay(QStringLiteral("the window system could not be started"));
         // Nothing has been made yet that would need cleaning up.
         std::_Exit(1);
     }

@@ -26,7 +26,9 @@ QString unusedDisplay() {
 
 struct NoDisplayCase {
     const char* name;
-    bool namesADisplay; // DISPLAY set to a display nobody answers on, or no display named at all
+    bool display;         // DISPLAY names a display that nobody answers on
+    const char* platform; // QT_QPA_PLATFORM, or "" for none
+    const char* reason;   // in the message; %1 stands for the display
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* os) {
@@ -36,6 +38,7 @@ void PrintTo(const NoDisplayCase& c, std::ostream* os) {
 class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(NoDisplay, SaysSoPlainlyAndEndsWithExitCodeOne) {
+    const NoDisplayCase& c = GetParam();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -43,18 +46,15 @@ TEST_P(NoDisplay, SaysSoPlainlyAndEndsWithExitCodeOne) {
         env.remove(QLatin1String(name));
     env.insert(QStringLiteral("HOME"), dir.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(dir.path()).filePath(QStringLiteral("config")));
-    QString expected;
-    if (GetParam().namesADisplay) {
+    QString reason = QLatin1String(c.reason);
+    if (c.display) {
         const QString display = unusedDisplay();
         ASSERT_FALSE(display.isEmpty()) << "every display number from 239 to 999 is taken";
         env.insert(QStringLiteral("DISPLAY"), display);
-        expected =
-            QStringLiteral("pest: no display to open the window on (the display \"%1\" cannot be reached).\n")
-                .arg(display);
-    } else {
-        expected = QStringLiteral(
-            "pest: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n");
+        reason = reason.arg(display);
     }
+    if (*c.platform)
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(c.platform));
 
     QProcess process;
     process.setProcessEnvironment(env);
@@ -66,16 +66,20 @@ TEST_P(NoDisplay, SaysSoPlainlyAndEndsWithExitCodeOne) {
 
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by a signal";
     EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardError()), expected);
+    EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardError()).toStdString(),
+              "pest: no display to open the window on (" + reason.toStdString() + ").\n");
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NoDisplay,
-                         ::testing::Values(NoDisplayCase{"NoDisplayNamed", false},
-                                           NoDisplayCase{"DisplayNobodyAnswersOn", true}),
-                         [](const ::testing::TestParamInfo<NoDisplayCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoDisplay,
+    ::testing::Values(
+        NoDisplayCase{"NoDisplayNamed", false, "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        NoDisplayCase{"DisplayNobodyAnswersOn", true, "", "the display \"%1\" cannot be reached"},
+        NoDisplayCase{"DisplayNobodyAnswersOnThroughX", true, "xcb", "the display \"%1\" cannot be reached"},
+        NoDisplayCase{"WindowSystemThatIsNotThere", true, "nosuchsystem",
+                      "the window system \"nosuchsystem\" could not be started"}),
+    [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
 
 } // namespace
