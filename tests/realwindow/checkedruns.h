@@ -5,9 +5,10 @@
 // the estimator written for this purpose (the scan of the candidates 1 to 100 with its
 // 1e-7 tie rule, the 0.01 grid around a single minimum, the erfcc fit of the normal
 // distribution, the -12000 log floor, outputs entering the list rounded half away from
-// zero), the limits from the method-1 CI table entries typed in from the table and the
-// rule x (1 - lre 0.0007), x (1 + hre 0.0007), and the fields rounded as the history
-// shows them. The first six answers of the long run are those of the estimator's
+// zero), the limits from the method-1 CI bound table entries, typed in by hand, and the
+// rule x (1 - lre 0.0007), x (1 + hre 0.0007), and each field as the history shows it
+// (the value's shortest decimal text rounded half away from zero; no value here lies on
+// a half). The first six answers of the long run are those of the estimator's
 // worked example, whose estimates (67.0, 51.74, 44.28, 47.81, 45.68, 44.28) and first
 // limits (86.13 and 89.81 for 67.0 at answer 1) the rows repeat.
 #pragma once
