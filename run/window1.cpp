@@ -68,7 +68,9 @@ Window1* Window1::instance() {
     return SingleInstance<Window1>::instance();
 }
 
-Window1::Window1() : QMainWindow(nullptr), yield_([] { ticks::yield(); }) {
+Window1::Window1()
+    : QMainWindow(nullptr), yield_([] { ticks::yield(); }),
+      clock_([] { return QDateTime::currentDateTime(); }) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The estimate takes a while on a long list: timers and painting go on meanwhile.
     est.setYield([this] { yield_(); });
@@ -393,7 +395,7 @@ void Window1::PushButton1_Action() {
     // The estimate below yields; nothing that the yield lets run may answer or read
     // the preferences until the run is seeded.
     busy_ = true;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = clock_();
     mydate = QLocale::system().toString(now.date(), QLocale::LongFormat);
     mytime = QLocale::system().toString(now.time(), QLocale::LongFormat);
     resetvariables();

@@ -6,6 +6,7 @@
 #include "engine/estimator.h"
 #include "prefs/window2.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QMainWindow>
 #include <QString>
@@ -187,6 +188,8 @@ class Window1 : public QMainWindow, public PrefsTarget {
     QString historyText_;
     // Called once per pass by the estimator's, the graph's and the wait's loops.
     std::function<void()> yield_;
+    // The clock that START stamps the run's date and time from.
+    std::function<QDateTime()> clock_;
     bool busy_ = false;       // START, or an answer cycle or its wait, is running
     bool answering_ = false;  // an answer is worked out, up to its new spoken number
     bool discarding_ = false; // keys queued during the cycle are being dropped

@@ -12,9 +12,6 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <random>
-
 namespace {
 
 const QString kResources = QStringLiteral(PEST_SOURCE_RESOURCES);
@@ -150,33 +147,73 @@ TEST_F(WavFiles, NonFilesAreNoClip) {
     EXPECT_LT(wavDurationSeconds(QString()), 0);
 }
 
-// Many small chunks: the walk ends, one way or the other.
-TEST_F(WavFiles, ManySmallChunksEnd) {
+// The walk over the chunks is bounded: a file made of thousands of tiny chunks before
+// its format is no clip a sound would be made of, and is not walked to its end.
+TEST_F(WavFiles, ManySmallChunksAreNoClip) {
     QByteArray chunks;
     for (int i = 0; i < 5000; ++i)
         chunks += chunk("junk", QByteArray(2, '\0'));
-    const double seconds =
-        wavDurationSeconds(write(riff(chunks + chunk("fmt ", fmtBody()) + chunk("data", kData))));
-    EXPECT_TRUE(seconds < 0 || seconds == 0.1) << seconds;
+    EXPECT_LT(wavDurationSeconds(write(riff(chunks + chunk("fmt ", fmtBody()) + chunk("data", kData)))), 0);
 }
 
-// Every single-byte change and every cut of a real clip's first bytes gives an
-// answer: a negative value or a finite, non-negative length.
-TEST_F(WavFiles, MutatedHeadersNeverCrashOrLoop) {
-    QFile f(QDir(kResources).filePath(QStringLiteral("Click")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray clip = f.readAll();
-    std::mt19937 rng(5);
-    for (int i = 0; i < 400; ++i) {
-        QByteArray bytes = clip;
-        const int at = static_cast<int>(rng() % 48);
-        bytes[at] = static_cast<char>(rng() % 256);
-        if (i % 4 == 0)
-            bytes.truncate(static_cast<int>(rng() % 60));
-        const double seconds = wavDurationSeconds(write(bytes));
-        ASSERT_TRUE(seconds < 0 || (std::isfinite(seconds) && seconds >= 0)) << seconds;
-    }
+// One change to one field of a canonical 44-byte header (16000 bytes a second, 1600 data
+// bytes: 0.1 s), and the one answer each must give. Fields the length does not depend on
+// leave it as it is; a damaged mark or format makes the file no clip.
+struct HeaderCase {
+    const char* name;
+    int at;            // offset of the first byte changed
+    QByteArray bytes;  // what is written there
+    int cut;           // the file is cut to this many bytes; -1 keeps it whole
+    double expected;   // seconds, or -1 for "no playable clip"
+};
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class ChangedHeader : public WavFiles, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(ChangedHeader, GivesTheOneRightAnswer) {
+    const HeaderCase& c = GetParam();
+    QByteArray bytes = riff(chunk("fmt ", fmtBody()) + chunk("data", kData));
+    ASSERT_EQ(bytes.size(), 44 + 1600);
+    if (!c.bytes.isEmpty())
+        bytes.replace(c.at, c.bytes.size(), c.bytes);
+    if (c.cut >= 0)
+        bytes.truncate(c.cut);
+    const double seconds = wavDurationSeconds(write(bytes));
+    if (c.expected < 0)
+        EXPECT_LT(seconds, 0);
+    else
+        EXPECT_DOUBLE_EQ(seconds, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ChangedHeader,
+    ::testing::Values(HeaderCase{"unchanged", 0, {}, -1, 0.1},
+                      HeaderCase{"riffMark", 0, "RIFX", -1, -1},
+                      HeaderCase{"riffSizeIsNotRead", 4, le32(7), -1, 0.1},
+                      HeaderCase{"waveMark", 8, "WAVf", -1, -1},
+                      // An unknown chunk is skipped: the data then comes without a format.
+                      HeaderCase{"formatMark", 12, "fmu ", -1, -1},
+                      HeaderCase{"formatSizePastTheEnd", 16, le32(0x7FFFFFF0u), -1, -1},
+                      HeaderCase{"formatTooShort", 16, le32(14), -1, -1},
+                      HeaderCase{"floatSamples", 20, le16(3), -1, 0.1},
+                      HeaderCase{"compressedFormat", 20, le16(2), -1, -1},
+                      HeaderCase{"channelsAreNotRead", 22, le16(2), -1, 0.1},
+                      HeaderCase{"sampleRateIsNotRead", 24, le32(44100), -1, 0.1},
+                      HeaderCase{"byteRateHalved", 28, le32(8000), -1, 0.2},
+                      HeaderCase{"byteRateDoubled", 28, le32(32000), -1, 0.05},
+                      HeaderCase{"zeroByteRate", 28, le32(0), -1, -1},
+                      HeaderCase{"blockAlignIsNotRead", 32, le16(7), -1, 0.1},
+                      // An unknown chunk in the data's place is skipped: no data follows.
+                      HeaderCase{"dataMark", 36, "dat4", -1, -1},
+                      HeaderCase{"dataSizeSmaller", 40, le32(800), -1, 0.05},
+                      HeaderCase{"dataSizePastTheEnd", 40, le32(0xFFFFFFF0u), -1, 0.1},
+                      HeaderCase{"cutInTheMarks", 0, {}, 10, -1},
+                      HeaderCase{"cutInTheFormat", 0, {}, 30, -1},
+                      HeaderCase{"cutBeforeTheData", 0, {}, 40, -1},
+                      HeaderCase{"cutInTheData", 0, {}, 44 + 400, 0.025}),
+    [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 
 // --- the Qt Multimedia sound ----------------------------------------------------------
 

@@ -47,13 +47,36 @@ QStringList filesUnder(const QString& dir) {
 
 // --- in this process -------------------------------------------------------------
 
+// Every window other than the main window that is shown; the first one ends the event
+// loop, so that a window waiting for the operator fails the test at once.
+class OtherWindows : public QObject {
+  public:
+    QStringList shown;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && w->isWindow() && !qobject_cast<Window1*>(w)) {
+                shown << w->metaObject()->className() + QStringLiteral(" \"") + w->windowTitle() + '"';
+                QCoreApplication::exit(98);
+            }
+        }
+        return false;
+    }
+};
+
+// With a valid preferences file nothing asks the operator anything: the main window
+// opens, reads the file a second later without showing any other window, touches no
+// file, and File > Quit ends the program.
 TEST(Startup, OpensTheMainWindowReadsThePrefsAndQuits) {
     App* app = qobject_cast<App*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
-    const QString prefs = QDir(home->path()).filePath(QStringLiteral("config/pest/PREFS"));
+    const QString config = QDir(home->path()).filePath(QStringLiteral("config"));
+    const QString prefs = QDir(config).filePath(QStringLiteral("pest/PREFS"));
     ASSERT_EQ(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath("PREFS"),
               prefs);
     writeFile(prefs, kPrefs);
+    OtherWindows others;
+    app->installEventFilter(&others);
 
     int views = 0;
     EXPECT_EQ(_Startup(*app,
@@ -83,7 +106,10 @@ TEST(Startup, OpensTheMainWindowReadsThePrefsAndQuits) {
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     guard.start(120000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
+    app->removeEventFilter(&others);
+    EXPECT_EQ(others.shown, QStringList());
     EXPECT_EQ(Window1::instance(), main); // built and opened once
+    EXPECT_EQ(filesUnder(config), QStringList{QStringLiteral("pest/PREFS")});
     EXPECT_EQ(readFile(prefs), kPrefs);
 
     exitCleanup();
@@ -130,18 +156,6 @@ class BuiltProgram : public ::testing::Test {
     QString config_;
     QProcess process_;
 };
-
-// With a valid preferences file nothing asks the operator anything: the program
-// stays up with its main window, touches no file, and can be ended.
-TEST_F(BuiltProgram, StaysUpWithValidPrefsAndCanBeEnded) {
-    writeFile(prefsPath(), kPrefs);
-    start();
-    // Well past the preferences read one second after the main window opened.
-    EXPECT_FALSE(process_.waitForFinished(4000)) << "ended by itself, exit code " << process_.exitCode();
-    EXPECT_EQ(filesUnder(config_), QStringList{QStringLiteral("pest/PREFS")});
-    EXPECT_EQ(readFile(prefsPath()), kPrefs);
-    end();
-}
 
 // Without one, the main window's opening leads to the preferences window, which
 // writes a fresh file where the program looks for it: proof that the main window

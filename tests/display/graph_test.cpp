@@ -18,6 +18,8 @@ const QRgb kGreen = qRgb(0, 255, 0);
 
 const graph::Methods kNone{false, false, false, false};
 const graph::Methods kMethod1{true, false, false, false};
+const graph::Methods kMethod2{false, true, false, false};
+const graph::Methods kMethod3{false, false, true, false};
 const graph::Methods kMethod4{false, false, false, true};
 
 // Only the entries the guide lines read, so that a wrong answer count reads 0 and moves
@@ -27,6 +29,12 @@ CiTables guideTables() {
     t.lre1[11] = 95.35, t.hre1[11] = 92.07;
     t.lre1[16] = 73.72, t.hre1[16] = 71.11;
     t.lre1[31] = 48.95, t.hre1[31] = 47.93;
+    t.lre2[12] = 86.03, t.hre2[12] = 82.25;
+    t.lre2[16] = 71.27, t.hre2[16] = 69.20;
+    t.lre2[30] = 49.18, t.hre2[30] = 47.63;
+    t.lre3[10] = 88.90, t.hre3[10] = 85.91;
+    t.lre3[15] = 70.53, t.hre3[15] = 68.41;
+    t.lre3[29] = 48.99, t.hre3[29] = 47.89;
     t.lre4[9] = 90.12, t.hre4[9] = 87.55;
     t.lre4[14] = 70.99, t.hre4[14] = 68.69;
     t.lre4[28] = 49.24, t.hre4[28] = 47.74;
@@ -148,12 +156,17 @@ TEST_P(GraphGuides, RowsAndColours) {
 }
 
 // Rows by hand: y = 99 + (e - e (1 - L 0.0007)) 18 and 99 - |e - e (1 + H 0.0007)| 18,
-// truncated. 40.9959 must give 40, not 41.
+// truncated; with e = 50 that is 99 + 0.63 L and 99 - 0.63 H. 40.9959 must give 40, not 41.
+// One case per method, each at its own three guide answer counts.
 INSTANTIATE_TEST_SUITE_P(
     Graph, GraphGuides,
     ::testing::Values(
         GuideCase{"Method1AtAnswer4", 4, kMethod1,
                   {{159, kRed}, {40, kRed}, {145, kYellow}, {54, kYellow}, {129, kGreen}, {68, kGreen}}},
+        GuideCase{"Method2AtAnswer4", 4, kMethod2,
+                  {{153, kRed}, {47, kRed}, {143, kYellow}, {55, kYellow}, {129, kGreen}, {68, kGreen}}},
+        GuideCase{"Method3AtAnswer4", 4, kMethod3,
+                  {{155, kRed}, {44, kRed}, {143, kYellow}, {55, kYellow}, {129, kGreen}, {68, kGreen}}},
         GuideCase{"Method4AtAnswer4", 4, kMethod4,
                   {{155, kRed}, {43, kRed}, {143, kYellow}, {55, kYellow}, {130, kGreen}, {68, kGreen}}},
         // The guide lines follow the current estimate (40 at answer 5) on the scale of answer 4.

@@ -242,11 +242,21 @@ TEST_F(Window4Test, EmptiedFieldIsSavedAsAnEmptyFile) {
 }
 
 TEST_F(Window4Test, CancelledSaveWritesNothing) {
+    // The save dialog starts in the working folder with "Untitled.txt": make that
+    // folder the scratch one, so that any file a cancelled save left would be seen.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
     showReport(reportOf(2));
-    Modals modals({cancel()});
+    QString offeredFolder;
+    Modals modals({expect<QFileDialog>([&](QFileDialog* d) {
+        offeredFolder = d->directory().absolutePath();
+        d->reject();
+    })});
     Window4::instance()->PushButton2_Action();
+    QDir::setCurrent(before);
     EXPECT_EQ(modals.answered(), 1u);
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_EQ(offeredFolder, QDir(dir.path()).absolutePath());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 TEST_F(Window4Test, FailedSaveTellsTheOperatorAndKeepsTheText) {

@@ -1,26 +1,20 @@
 // The whole tool as an operator uses it: its own X server, an empty home folder, and
 // nothing but real pointer clicks and key presses. Results are read only from what the
 // tool shows on the screen and from the files it saves; the rows the report must hold
-// are worked out here from the estimation engine for the same answers.
+// are written out in checkedruns.h.
 //
 // Options: --binary PATH (the tool to start) and --artefacts DIR (screenshots and the
 // tool's output, kept for a look after a failure).
+#include "checkedruns.h"
 #include "childprocess.h"
 #include "xdesktop.h"
 
-#include "app/numtext.h"
-#include "engine/citables.h"
-#include "engine/estimator.h"
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <thread>
 #include <sys/stat.h>
@@ -63,50 +57,17 @@ constexpr Rect kOutputClose{562, 78, 69, 20};
 const std::string kFirstPrefs = "PESTPREFS\t0\t100\t100\t121\t110\t0\t0\t1\t0\t0\t0\tENDOFFILE";
 const std::string kNewKeyPrefs = "PESTPREFS\t0\t100\t100\t13\t102\t0\t0\t1\t0\t0\t0\tENDOFFILE";
 
-// Method 1 seeds its run with a miss at 0 and a hit at 100 and a spread of 7.
-constexpr double kSpread = 7;
-// The simulated subject: threshold in the units the big number shows, and the seed of
-// the answers drawn from its psychometric function.
-constexpr double kTrueThreshold = 55;
-constexpr std::uint32_t kSubjectSeed = 20240611;
-constexpr int kAnswers = 24;
-
-// The output the big number shows for an estimate.
-int shownOutput(double estimate) {
-    return static_cast<int>(numtext::roundHalfAway(estimate * 84.0 / 100.0 + 20.0));
-}
-
-// P(MEP | output s) = Phi((s - T) / (0.07 T)).
-double mepProbability(double output) {
-    const double z = (output - kTrueThreshold) / (0.07 * kTrueThreshold);
-    return 0.5 * std::erfc(-z / std::sqrt(2.0));
-}
-
-// A history row: "NN  SSS.SS  R.R   LLL.LL  UUU.UU" and CR.
-std::string historyRow(int n, double setting, int response, double lower, double upper) {
-    using numtext::formatMask;
-    return formatMask(n, "00") + "  " + formatMask(setting, "000.00") + "  " + formatMask(response, "0.0") +
-           "   " + formatMask(lower, "000.00") + "  " + formatMask(upper, "000.00") + "\r";
-}
-
-// What a method-1 run with these answers must leave in the history, newest row first.
+// What a method-1 run with these answers must leave in the history, newest row first:
+// the rows written out for that run, or a failure when none are.
 std::string expectedHistory(const std::vector<int>& answers) {
-    Estimator est;
-    CiTables ci;
-    ci.fill();
-    est.startBestPest(0, 100);
-    double x = est.finalThreshold(kSpread);
-    std::string rows;
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-        const int n = static_cast<int>(i) + 1;
-        est.insertstimulus(x, answers[i]);
-        const double next = est.finalThreshold(kSpread);
-        const double lower = lowerLimit(next, CiTables::at(ci.lower(1), n));
-        const double upper = upperLimit(next, CiTables::at(ci.upper(1), n));
-        rows = historyRow(n, x, answers[i], lower, upper) + rows;
-        x = next;
-    }
-    return rows;
+    std::string keys;
+    for (int a : answers)
+        keys += a ? 'y' : 'n';
+    for (const checkedruns::Run& run : checkedruns::kRuns)
+        if (keys == run.answers)
+            return run.rows;
+    ADD_FAILURE() << "no rows are written out for the answers " << keys;
+    return {};
 }
 
 // The end of a method-1 report, from the strategy line on: every byte is fixed by the
@@ -321,24 +282,14 @@ protected:
     }
     std::string prefsPath;
 
-    // Step 2: START with method 1 and a run answered by the simulated subject.
+    // Step 2: START with method 1 and the operator run of checkedruns.h, key by key.
     void runWithSimulatedSubject() {
         ASSERT_NO_FATAL_FAILURE(pressAndWatch(kStart, kBigNumber, "START"));
-        Estimator est;
-        est.startBestPest(0, 100);
-        double x = est.finalThreshold(kSpread);
-        std::mt19937 subject(kSubjectSeed);
-        for (int n = 1; n <= kAnswers; ++n) {
-            const double u = subject() / 4294967296.0;
-            const int r = u < mepProbability(shownOutput(x)) ? 1 : 0;
-            ASSERT_NO_FATAL_FAILURE(answer(r ? "y" : "n")) << "answer " << n;
+        for (const char* key = checkedruns::kOperatorRun.answers; *key; ++key) {
+            const int r = *key == 'y' ? 1 : 0;
+            ASSERT_NO_FATAL_FAILURE(answer(r ? "y" : "n")) << "answer " << answers.size() + 1;
             answers.push_back(r);
-            est.insertstimulus(x, r);
-            x = est.finalThreshold(kSpread);
         }
-        // The seed gives a run with both kinds of answer.
-        EXPECT_NE(std::count(answers.begin(), answers.end(), 1), 0);
-        EXPECT_NE(std::count(answers.begin(), answers.end(), 0), 0);
         desk->screenshot(gArtefacts + "/after-answers.png");
     }
     std::vector<int> answers;
@@ -370,7 +321,7 @@ protected:
         const auto at = saved.find("Maximum-Liklihood Strategy:");
         ASSERT_NE(at, std::string::npos) << visible(saved);
         EXPECT_EQ(visible(saved.substr(at)), visible(tail));
-        EXPECT_EQ(saved.substr(at), tail) << "the saved report differs from the engine's rows";
+        EXPECT_EQ(saved.substr(at), tail) << "the saved report differs from the rows written out for the run";
         EXPECT_EQ(saved.find('\n'), std::string::npos) << "report lines end with CR alone";
     }
 

@@ -16,7 +16,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <cmath>
-#include <map>
 
 namespace {
 
@@ -348,13 +347,13 @@ TEST_F(Answers, AutoRepeatOfAHeldKeyIsNoAnswer) {
     EXPECT_EQ(w->answerCount(), 1);
 }
 
-// Pixel rows of the graph, worked out as the graph's rule gives them and truncated.
-int rowOf(double y) {
-    return static_cast<int>(std::trunc(y));
-}
-
+// The window hands its answers, method and tables to the graph, which appears at the
+// fourth answer; what the graph draws is pinned by the graph's own tests. At the fourth
+// answer the estimate cancels out of every row: the scale puts the lower limit 90 pixels
+// below the centre, so a lower guide line lies 90 lre(j) / lre(4) below it and the upper
+// whisker ends 90 hre(4) / lre(4) above it.
 TEST_F(Answers, GraphAppearsAtTheFourthAnswer) {
-    startMethod(1);
+    startMethod(4);
     const QImage start = w->picture();
     answer("nyy");
     EXPECT_EQ(w->picture().size(), QSize(550, 387));
@@ -367,75 +366,11 @@ TEST_F(Answers, GraphAppearsAtTheFourthAnswer) {
     ASSERT_EQ(g.size(), QSize(378, 198));
     shown = w->Canvas1->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown, g);
-
-    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
-    const double e = w->estimate[4], l = w->lciarray[4], u = w->uciarray[4];
-    ASSERT_NEAR(e, 47.81, 1e-9);
-    const double s = 90 / (e - l);
-    // Guide lines of method 1 at answer counts 11, 16 and 31, red then yellow then
-    // green, drawn last over everything else.
-    const struct {
-        double L, H;
-        QRgb colour;
-    } guides[] = {
-        {95.35, 92.07, qRgb(255, 0, 0)}, {73.72, 71.11, qRgb(255, 220, 56)}, {48.95, 47.93, qRgb(0, 255, 0)}};
-    std::map<int, QRgb> rows;
-    for (const auto& gl : guides) {
-        rows[rowOf(99 + (e - e * (1 - gl.L * 0.0007)) * s)] = gl.colour;
-        rows[rowOf(99 - std::fabs(e - e * (1 + gl.H * 0.0007)) * s)] = gl.colour;
-    }
-    ASSERT_EQ(rows.size(), 6u);
-    for (const auto& [y, colour] : rows)
-        for (int x : {0, 24, 200, 377})
-            EXPECT_EQ(g.pixel(x, y), colour) << "row " << y << " x " << x;
-    auto freeRow = [&](int from, int to) {
-        for (int y = from; y <= to; ++y)
-            if (!rows.count(y) && !rows.count(y - 1) && !rows.count(y + 1))
-                return y;
-        return -1;
-    };
-
-    for (QPoint corner : {QPoint(0, 0), QPoint(377, 0), QPoint(0, 197), QPoint(377, 197)})
-        EXPECT_EQ(g.pixel(corner), black);
-    EXPECT_EQ(g.pixel(300, freeRow(2, 40)), white);
-    // The column of answer 4 at x 24: dot, whiskers and caps, on the scale that makes
-    // its lower whisker 90 pixels long.
-    const int yl = rowOf(99 + (e - l) * s), yu = rowOf(99 - std::fabs(e - u) * s);
-    EXPECT_GE(yl, 188);
-    EXPECT_EQ(g.pixel(24, 99), black);
-    EXPECT_EQ(g.pixel(22, 99), black);
-    EXPECT_EQ(g.pixel(24, freeRow(110, yl - 3)), black);
-    EXPECT_EQ(g.pixel(24, freeRow(yu + 3, 84)), black);
-    EXPECT_EQ(g.pixel(25, freeRow(110, yl - 3)), white);
-    for (int x : {22, 26}) {
-        EXPECT_EQ(g.pixel(x, yl), black);
-        EXPECT_EQ(g.pixel(x, yu), black);
-    }
-    EXPECT_EQ(g.pixel(27, yl), white);
-    EXPECT_EQ(g.pixel(21, yu), white);
-    // A later answer keeps the scale: the column of answer 4 stays where it was.
-    pressChar('y');
-    const QImage g5 = w->picture().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(g5.pixel(22, yl), black);
-    EXPECT_EQ(g5.pixel(26, yl), black);
-    EXPECT_EQ(g5.pixel(36, 99), black);
-}
-
-// An estimate of 0 at the fourth answer makes its lower limit equal to it, and the
-// graph's scale has no finite value: the redraw still completes.
-TEST_F(Answers, GraphCompletesWhenTheFourthEstimateIsZero) {
-    startMethod(1);
-    answer("yyy");
-    setList(0, 1, 0); // a failure at 0 then gives exactly 0
-    pressChar('n');
-    ASSERT_EQ(w->estimate[4], 0.0);
-    ASSERT_EQ(w->lciarray[4], 0.0);
-    const QImage g = w->picture().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(g.size(), QSize(378, 198));
-    EXPECT_EQ(g.pixel(24, 97), qRgb(0, 0, 0)); // the dot, above the guide lines at 99
-    EXPECT_EQ(g.pixel(0, 0), qRgb(0, 0, 0));
-    pressChar('y');
-    EXPECT_EQ(w->picture().size(), QSize(378, 198));
+    // Method 4's red lower guide line: 99 + 90 x 90.12 / 130.62 = 161.09.
+    EXPECT_EQ(g.pixel(200, 161), qRgb(255, 0, 0));
+    // The cap of answer 4's upper whisker: 99 - 90 x 128.52 / 130.62 = 10.45.
+    EXPECT_EQ(g.pixel(22, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(g.pixel(22, 11), qRgb(255, 255, 255));
 }
 
 // With several method buttons on, the limits are the last one's, while the levels of
@@ -465,7 +400,7 @@ TEST_F(Answers, SeveralMethodsShareTheLevelsAndTheLastWins) {
     EXPECT_EQ(toneAt, (std::vector<int>{5, 14, 28}));
 }
 
-TEST_F(Answers, WithNoMethodThereAreNoLimitsNoGuidesAndNoLevels) {
+TEST_F(Answers, WithNoMethodThereAreNoLimitsAndNoLevels) {
     PrefsValues v;
     v.successkey = 'y';
     v.failkey = 'n';
@@ -481,21 +416,6 @@ TEST_F(Answers, WithNoMethodThereAreNoLimitsNoGuidesAndNoLevels) {
     EXPECT_EQ(textColour(label("StaticText4")), QColor(Qt::black));
     EXPECT_TRUE(w->historyText().startsWith(QStringLiteral("06  ")));
     EXPECT_TRUE(w->historyText().left(33).endsWith(QStringLiteral("000.00  000.00\r")));
-    const QImage g = w->picture().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(g.size(), QSize(378, 198));
-    // Only the black drawing on white: no guide line.
-    int blackPixels = 0;
-    for (int y = 0; y < g.height(); ++y)
-        for (int x = 0; x < g.width(); ++x) {
-            const QRgb p = g.pixel(x, y);
-            ASSERT_TRUE(p == qRgb(0, 0, 0) || p == qRgb(255, 255, 255)) << x << "," << y;
-            blackPixels += p == qRgb(0, 0, 0);
-        }
-    EXPECT_GT(blackPixels, 2 * (378 + 198));
-    // Whiskers reach from the centre to 99 + 90 and up to 99 - 90 (the limits are 0).
-    for (int x : {24, 36, 48})
-        for (int y : {20, 150, 185})
-            EXPECT_EQ(g.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
 }
 
 } // namespace

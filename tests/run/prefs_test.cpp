@@ -12,6 +12,14 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <ostream>
+
+// Readable failure messages for the eleven values.
+void PrintTo(const PrefsValues& v, std::ostream* os) {
+    *os << "voice " << v.voice << ", signal " << v.signal << ", click " << v.click << ", keys "
+        << v.successkey << "/" << v.failkey << ", all " << v.successall << "/" << v.failall << ", methods "
+        << v.method1 << v.method2 << v.method3 << v.method4;
+}
 
 namespace {
 
@@ -157,5 +165,96 @@ TEST_F(MainPrefs, PrefsDuringARunSwitchesMethodAndKeysForTheNextAnswer) {
     // Method 4's red level begins at answer 9, method 1's at 5: no colour yet.
     EXPECT_EQ(textColour(label("StaticText4")), QColor(Qt::black));
 }
+
+// The eleven values as the main window holds them.
+PrefsValues mainWindowValues(const Window1* w) {
+    PrefsValues v;
+    v.voice = w->Slider1->value();
+    v.signal = w->Slider2->value();
+    v.click = w->Slider3->value();
+    v.successkey = w->successkey;
+    v.failkey = w->failkey;
+    v.successall = w->successall;
+    v.failall = w->failall;
+    v.method1 = w->RadioButton1->isChecked();
+    v.method2 = w->RadioButton2->isChecked();
+    v.method3 = w->RadioButton3->isChecked();
+    v.method4 = w->RadioButton4->isChecked();
+    return v;
+}
+
+struct ReadCase {
+    const char* name;
+    const char* file;
+    PrefsValues expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Each file differs from the first one in one value, and the main window's own reader
+// takes that value along with the ten others.
+class MainWindowReader : public MainPrefs, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(MainWindowReader, TakesEachOfTheElevenValues) {
+    const ReadCase& c = GetParam();
+    // Values that no file below holds (flags on, where most files turn them off), so
+    // that any value left unread shows.
+    w->Slider1->setValue(1);
+    w->Slider2->setValue(2);
+    w->Slider3->setValue(3);
+    w->successkey = 'a';
+    w->failkey = 'b';
+    w->successall = true;
+    w->failall = true;
+    ASSERT_TRUE(w->RadioButton2->isChecked()); // as the window opens
+    QFile file(prefsFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(c.file), qstrlen(c.file));
+    file.close();
+
+    PreferencesHand hand(true);
+    w->Timer5_Action(); // the read one second after the window opened
+    EXPECT_EQ(hand.shown(), 0);
+    EXPECT_EQ(mainWindowValues(w), c.expected);
+}
+
+PrefsValues values(int voice, int signal, int click, int successkey, int failkey, bool successall, bool failall,
+                   int method) {
+    PrefsValues v;
+    v.voice = voice, v.signal = signal, v.click = click;
+    v.successkey = successkey, v.failkey = failkey;
+    v.successall = successall, v.failall = failall;
+    v.method1 = method == 1, v.method2 = method == 2, v.method3 = method == 3, v.method4 = method == 4;
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MainWindowReader,
+    ::testing::Values(
+        ReadCase{"first", "PESTPREFS\t10\t20\t30\t121\t110\t0\t0\t1\t0\t0\t0\tENDOFFILE",
+                 values(10, 20, 30, 121, 110, false, false, 1)},
+        ReadCase{"voice", "PESTPREFS\t37\t20\t30\t121\t110\t0\t0\t1\t0\t0\t0\tENDOFFILE",
+                 values(37, 20, 30, 121, 110, false, false, 1)},
+        ReadCase{"signal", "PESTPREFS\t10\t64\t30\t121\t110\t0\t0\t1\t0\t0\t0\tENDOFFILE",
+                 values(10, 64, 30, 121, 110, false, false, 1)},
+        ReadCase{"click", "PESTPREFS\t10\t20\t91\t121\t110\t0\t0\t1\t0\t0\t0\tENDOFFILE",
+                 values(10, 20, 91, 121, 110, false, false, 1)},
+        ReadCase{"successkey", "PESTPREFS\t10\t20\t30\t13\t110\t0\t0\t1\t0\t0\t0\tENDOFFILE",
+                 values(10, 20, 30, 13, 110, false, false, 1)},
+        ReadCase{"failkey", "PESTPREFS\t10\t20\t30\t121\t102\t0\t0\t1\t0\t0\t0\tENDOFFILE",
+                 values(10, 20, 30, 121, 102, false, false, 1)},
+        ReadCase{"successall", "PESTPREFS\t10\t20\t30\t121\t110\t1\t0\t1\t0\t0\t0\tENDOFFILE",
+                 values(10, 20, 30, 121, 110, true, false, 1)},
+        ReadCase{"failall", "PESTPREFS\t10\t20\t30\t121\t110\t0\t1\t1\t0\t0\t0\tENDOFFILE",
+                 values(10, 20, 30, 121, 110, false, true, 1)},
+        ReadCase{"method2", "PESTPREFS\t10\t20\t30\t121\t110\t0\t0\t0\t1\t0\t0\tENDOFFILE",
+                 values(10, 20, 30, 121, 110, false, false, 2)},
+        ReadCase{"method3", "PESTPREFS\t10\t20\t30\t121\t110\t0\t0\t0\t0\t1\t0\tENDOFFILE",
+                 values(10, 20, 30, 121, 110, false, false, 3)},
+        ReadCase{"method4", "PESTPREFS\t10\t20\t30\t121\t110\t0\t0\t0\t0\t0\t1\tENDOFFILE",
+                 values(10, 20, 30, 121, 110, false, false, 4)}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 } // namespace

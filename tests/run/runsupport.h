@@ -149,4 +149,6 @@ void PrintTo(const QColor& c, std::ostream* os);
 struct Window1TestProbe {
     // Replaces the yield that the estimator's, the graph's and the wait's loops call.
     static void setYield(Window1& w, std::function<void()> yield);
+    // Replaces the clock that START reads the date and time from.
+    static void setClock(Window1& w, std::function<QDateTime()> clock);
 };

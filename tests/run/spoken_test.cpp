@@ -132,6 +132,28 @@ TEST_F(Spoken, ADigitStartsOnlyWhenNoDigitSoundPlays) {
     EXPECT_TRUE(idle());
 }
 
+// The volume is read for each digit: a move of "Voice Volume:" between the tens and
+// the units of one read-out is heard from the units on.
+TEST_F(Spoken, EachDigitTakesTheVoiceVolumeOfItsMoment) {
+    start();
+    digit(9)->play(); // holds the chain until the test lets each stage run
+    answerTo(0, 37, 37);
+    ASSERT_EQ(w->spokenNumber(), 37);
+    digit(9)->finish();
+    const std::size_t from = soundLog().events.size();
+    w->Timer1_Action();
+    w->Timer2_Action();
+    ASSERT_EQ(digitsSince(from), QStringList{"s3"});
+    w->Slider1->setValue(27);
+    digit(3)->finish();
+    w->Timer3_Action();
+    ASSERT_EQ(digitsSince(from), (QStringList{"s3", "s7"}));
+    const auto& ev = soundLog().events;
+    EXPECT_EQ(ev[ev.size() - 2].volume, 61);
+    EXPECT_EQ(ev.back().volume, 27);
+    EXPECT_TRUE(idle());
+}
+
 TEST_F(Spoken, ASecondAnswerDuringAChainIsSpokenFromThenOn) {
     start();
     pressChar('n'); // 37 tested: next 67

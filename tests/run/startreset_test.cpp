@@ -142,6 +142,8 @@ TEST_P(FirstGuessStart, SeedsAndFirstOutput) {
     EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == w; }, 10000));
 }
 
+// How the field's text reads as a number is the number tests' business; these rows are
+// the seeds of each method, the text START writes into the fields, and Cancel.
 INSTANTIATE_TEST_SUITE_P(
     Guesses, FirstGuessStart,
     ::testing::Values(GuessCase{"m3_60", 3, "60", false, "45|75|7", 45, 75, 45, 75, 59.7, "70"},
@@ -151,14 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
                       GuessCase{"m3_empty", 3, "", false, "-15|15|7", -15, 15, -15, 15, 5.5, "25"},
                       GuessCase{"m3_50", 3, "50", false, "35|65|7", 35, 65, 35, 65, 49.75, "62"},
                       GuessCase{"m3_cancel", 3, "60", true, "20|80|7", 20, 80, 20, 80, 45.0, "58"},
-                      GuessCase{"m3_leading_blanks", 3, "  60", false, "45|75|7", 45, 75, 45, 75, 59.7, "70"},
-                      GuessCase{"m3_trailing_text", 3, "60abc", false, "45|75|7", 45, 75, 45, 75, 59.7, "70"},
-                      GuessCase{"m3_no_number", 3, "abc", false, "-15|15|7", -15, 15, -15, 15, 5.5, "25"},
                       GuessCase{"m4_60", 4, "60", false, "48|72|7", 48, 72, 48, 72, 59.71, "70"},
                       GuessCase{"m4_57", 4, "57", false, "46|68|7", 46, 68, 46, 68, 56.72, "68"},
                       GuessCase{"m4_47_5", 4, "47.5", false, "38|57|7", 38, 57, 38, 57, 47.27, "60"},
                       GuessCase{"m4_95", 4, "95", false, "76|114|7", 76, 114, 76, 114, 94.53, "99"},
-                      GuessCase{"m4_empty", 4, "", false, "0|0|7", 0, 0, 0, 0, 50.5, "62"},
                       GuessCase{"m4_50", 4, "50", false, "40|60|7", 40, 60, 40, 60, 49.75, "62"},
                       GuessCase{"m4_cancel", 4, "60", true, "20|80|7", 20, 80, 20, 80, 45.0, "58"},
                       // 0.8 x 3.125 is 2.5: halves round away from zero.
@@ -326,17 +324,13 @@ TEST_P(KeyLegend, NamesTheKeysInForceAtStart) {
     EXPECT_EQ(label("StaticText6")->text(), QString::fromUtf8(c.legend));
 }
 
+// The name of each key code is the key-name tests' business; these rows are the
+// legend's own: its form, key names through that rule, and "ANY".
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyLegend,
     ::testing::Values(LegendCase{"letters", 'y', 'n', false, false, "Success = y     Failure = n"},
                       LegendCase{"enter_delete", 13, 127, false, false,
                                  "Success = ENTER     Failure = DELETE"},
-                      LegendCase{"backspace_tab", 8, 9, false, false, "Success = DELETE     Failure = TAB"},
-                      LegendCase{"space_right", 32, 29, false, false, "Success = SPACE     Failure = RIGHT"},
-                      LegendCase{"left_up", 28, 30, false, false, "Success = LEFT     Failure = UP"},
-                      LegendCase{"down_upper", 31, 'Y', false, false, "Success = DOWN     Failure = Y"},
-                      LegendCase{"digits", '1', '0', false, false, "Success = 1     Failure = 0"},
-                      LegendCase{"non_ascii", 0xE9, 0x20AC, false, false, "Success = é     Failure = €"},
                       LegendCase{"successall", 'y', 'n', true, false, "Success = ANY     Failure = n"},
                       LegendCase{"failall", 'y', 'n', false, true, "Success = y     Failure = ANY"},
                       LegendCase{"both", 13, 'n', true, true, "Success = ANY     Failure = ANY"}),
