@@ -244,3 +244,7 @@ void PrintTo(const QColor& c, std::ostream* os) {
 void Window1TestProbe::setYield(Window1& w, std::function<void()> yield) {
     w.yield_ = std::move(yield);
 }
+
+void Window1TestProbe::setInputClock(Window1& w, std::function<std::int64_t()> clock) {
+    w.inputClock_ = std::move(clock);
+}

@@ -149,4 +149,6 @@ void PrintTo(const QColor& c, std::ostream* os);
 struct Window1TestProbe {
     // Replaces the yield that the estimator's, the graph's and the wait's loops call.
     static void setYield(Window1& w, std::function<void()> yield);
+    // Replaces the clock in milliseconds that the times of key presses are judged by.
+    static void setInputClock(Window1& w, std::function<std::int64_t()> clock);
 };
