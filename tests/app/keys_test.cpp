@@ -56,12 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"backtab", Qt::Key_Backtab, Qt::ShiftModifier, "", 9},
         KeyCase{"escape", Qt::Key_Escape, kNone, "\x1b", 27},
         // Keys without text that foot switches and clickers send.
-        KeyCase{"home", Qt::Key_Home, kNone, "", 1}, KeyCase{"keypadHome", Qt::Key_Home, Qt::KeypadModifier, "", 1},
+        KeyCase{"home", Qt::Key_Home, kNone, "", 1},
+        KeyCase{"keypadHome", Qt::Key_Home, Qt::KeypadModifier, "", 1},
         KeyCase{"end", Qt::Key_End, kNone, "", 4}, KeyCase{"insert", Qt::Key_Insert, kNone, "", 5},
         KeyCase{"help", Qt::Key_Help, kNone, "", 5}, KeyCase{"pageUp", Qt::Key_PageUp, kNone, "", 11},
         KeyCase{"pageDown", Qt::Key_PageDown, kNone, "", 12}, KeyCase{"f1", Qt::Key_F1, kNone, "", 16},
         KeyCase{"f5", Qt::Key_F5, kNone, "", 16}, KeyCase{"f12", Qt::Key_F12, kNone, "", 16},
-        KeyCase{"shiftF12", Qt::Key_F12, Qt::ShiftModifier, "", 16}, KeyCase{"f24", Qt::Key_F24, kNone, "", 16},
+        KeyCase{"shiftF12", Qt::Key_F12, Qt::ShiftModifier, "", 16},
+        KeyCase{"f24", Qt::Key_F24, kNone, "", 16},
         // Modifiers on their own, and keys with no text, are no key.
         KeyCase{"shift", Qt::Key_Shift, Qt::ShiftModifier, "", -1},
         KeyCase{"control", Qt::Key_Control, Qt::ControlModifier, "", -1},

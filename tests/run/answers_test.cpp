@@ -268,29 +268,28 @@ TEST_P(AllKeys, DecodeRealKeys) {
     EXPECT_EQ(w->est.thevariable1[1], static_cast<double>(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, AllKeys,
-                         ::testing::Values(WindowKeyCase{"none_y", false, false, Qt::Key_Y, 1},
-                                           WindowKeyCase{"none_n", false, false, Qt::Key_N, 0},
-                                           WindowKeyCase{"none_space", false, false, Qt::Key_Space, -1},
-                                           WindowKeyCase{"successall_n", true, false, Qt::Key_N, 0},
-                                           WindowKeyCase{"successall_y", true, false, Qt::Key_Y, 1},
-                                           WindowKeyCase{"successall_space", true, false, Qt::Key_Space, 1},
-                                           WindowKeyCase{"successall_arrow", true, false, Qt::Key_Up, 1},
-                                           WindowKeyCase{"failall_y", false, true, Qt::Key_Y, 1},
-                                           WindowKeyCase{"failall_n", false, true, Qt::Key_N, 0},
-                                           WindowKeyCase{"failall_tab", false, true, Qt::Key_Tab, 0},
-                                           WindowKeyCase{"successall_pageDown", true, false, Qt::Key_PageDown, 1},
-                                           WindowKeyCase{"successall_f5", true, false, Qt::Key_F5, 1},
-                                           WindowKeyCase{"failall_home", false, true, Qt::Key_Home, 0},
-                                           WindowKeyCase{"failall_f12", false, true, Qt::Key_F12, 0},
-                                           // A modifier alone is no key at all.
-                                           WindowKeyCase{"successall_shift", true, false, Qt::Key_Shift, -1},
-                                           WindowKeyCase{"none_f5", false, false, Qt::Key_F5, -1},
-                                           WindowKeyCase{"both_y", true, true, Qt::Key_Y, -1},
-                                           WindowKeyCase{"both_space", true, true, Qt::Key_Space, -1}),
-                         [](const ::testing::TestParamInfo<WindowKeyCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Flags, AllKeys,
+    ::testing::Values(WindowKeyCase{"none_y", false, false, Qt::Key_Y, 1},
+                      WindowKeyCase{"none_n", false, false, Qt::Key_N, 0},
+                      WindowKeyCase{"none_space", false, false, Qt::Key_Space, -1},
+                      WindowKeyCase{"successall_n", true, false, Qt::Key_N, 0},
+                      WindowKeyCase{"successall_y", true, false, Qt::Key_Y, 1},
+                      WindowKeyCase{"successall_space", true, false, Qt::Key_Space, 1},
+                      WindowKeyCase{"successall_arrow", true, false, Qt::Key_Up, 1},
+                      WindowKeyCase{"failall_y", false, true, Qt::Key_Y, 1},
+                      WindowKeyCase{"failall_n", false, true, Qt::Key_N, 0},
+                      WindowKeyCase{"failall_tab", false, true, Qt::Key_Tab, 0},
+                      WindowKeyCase{"successall_pageDown", true, false, Qt::Key_PageDown, 1},
+                      WindowKeyCase{"successall_f5", true, false, Qt::Key_F5, 1},
+                      WindowKeyCase{"failall_home", false, true, Qt::Key_Home, 0},
+                      WindowKeyCase{"failall_f12", false, true, Qt::Key_F12, 0},
+                      // A modifier alone is no key at all.
+                      WindowKeyCase{"successall_shift", true, false, Qt::Key_Shift, -1},
+                      WindowKeyCase{"none_f5", false, false, Qt::Key_F5, -1},
+                      WindowKeyCase{"both_y", true, true, Qt::Key_Y, -1},
+                      WindowKeyCase{"both_space", true, true, Qt::Key_Space, -1}),
+    [](const ::testing::TestParamInfo<WindowKeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Answers, SameCodeForBothKeysIsAFailure) {
     w->successkey = 'k';
@@ -311,7 +310,8 @@ TEST_F(Answers, AnswerBeforeAnyStartIsEstimatedFromTheEmptyList) {
 
 TEST_F(Answers, EveryKeyWaitsUntilTheClockHasPassedThirtyTicks) {
     startMethod(1);
-    for (int key : {int(Qt::Key_Y), int(Qt::Key_X), int(Qt::Key_Space), int(Qt::Key_F5), int(Qt::Key_PageUp)}) {
+    for (int key :
+         {int(Qt::Key_Y), int(Qt::Key_X), int(Qt::Key_Space), int(Qt::Key_F5), int(Qt::Key_PageUp)}) {
         const double entry = FakeClock::now;
         FakeClock::trackReads();
         press(key);

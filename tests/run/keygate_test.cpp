@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          GateCase{"beforeTheStretch", kPress - 5000, false}),
                        ::testing::ValuesIn(kOffsets)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) > 0x80000000ull ? "Wrap" : "");
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) > 0x80000000ull ? "Wrap" : "");
     });
 
 TEST(KeyGate, KnowsNothingBeforeAStampedKeyAndAnEndedStretch) {
