@@ -26,6 +26,19 @@ QString keyText(const QKeyEvent* event) {
         return textOfCode(9);
     case Qt::Key_Escape:
         return textOfCode(27);
+    // Keys without text, as foot switches and presentation clickers send them, take
+    // the codes of the same older desktop convention as the arrows.
+    case Qt::Key_Home:
+        return textOfCode(1);
+    case Qt::Key_End:
+        return textOfCode(4);
+    case Qt::Key_Insert:
+    case Qt::Key_Help:
+        return textOfCode(5);
+    case Qt::Key_PageUp:
+        return textOfCode(11);
+    case Qt::Key_PageDown:
+        return textOfCode(12);
     case Qt::Key_Shift:
     case Qt::Key_Control:
     case Qt::Key_Meta:
@@ -40,6 +53,8 @@ QString keyText(const QKeyEvent* event) {
     case Qt::Key_Hyper_R:
         return QString();
     default:
+        if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F24)
+            return textOfCode(16);
         return event->text();
     }
 }
@@ -84,6 +99,20 @@ QString keyname(int code) {
         return QStringLiteral("UP");
     case 31:
         return QStringLiteral("DOWN");
+    case 1:
+        return QStringLiteral("HOME");
+    case 4:
+        return QStringLiteral("END");
+    case 5:
+        return QStringLiteral("INSERT");
+    case 11:
+        return QStringLiteral("PAGE UP");
+    case 12:
+        return QStringLiteral("PAGE DOWN");
+    case 16:
+        return QStringLiteral("F-KEY");
+    case 27:
+        return QStringLiteral("ESC");
     default:
         return textOfCode(code);
     }

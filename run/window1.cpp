@@ -35,6 +35,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
+#include <chrono>
 
 namespace {
 
@@ -70,8 +71,15 @@ Window1* Window1::instance() {
 
 Window1::Window1()
     : QMainWindow(nullptr), yield_([] { ticks::yield(); }),
-      clock_([] { return QDateTime::currentDateTime(); }) {
+      clock_([] { return QDateTime::currentDateTime(); }), inputClock_([] {
+          using namespace std::chrono;
+          return static_cast<std::int64_t>(
+              duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+      }) {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Every key the program receives, wherever it goes, helps to map the window
+    // system's time of a press onto the program's clock.
+    QCoreApplication::instance()->installEventFilter(this);
     // The estimate takes a while on a long list: timers and painting go on meanwhile.
     est.setYield([this] { yield_(); });
     // The per-answer arrays and the response list are sized by their members.
@@ -394,7 +402,7 @@ void Window1::resetvariables() {
 void Window1::PushButton1_Action() {
     // The estimate below yields; nothing that the yield lets run may answer or read
     // the preferences until the run is seeded.
-    busy_ = true;
+    beginBusy();
     const QDateTime now = clock_();
     mydate = QLocale::system().toString(now.date(), QLocale::LongFormat);
     mytime = QLocale::system().toString(now.time(), QLocale::LongFormat);
@@ -436,7 +444,7 @@ void Window1::PushButton1_Action() {
     myspread = spread;
     presentstim = teststim;
     StaticText4->setText(readouts::bigNumberText(teststim));
-    busy_ = false;
+    endBusy();
 }
 
 void Window1::PushButton3_Action() {
@@ -472,11 +480,18 @@ bool Window1::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
+bool Window1::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+        keyGate_.keySeen(static_cast<QKeyEvent*>(e)->timestamp(), inputClock_());
+    return QMainWindow::eventFilter(watched, e);
+}
+
 void Window1::keyPressEvent(QKeyEvent* e) {
     e->accept();
-    // A held key repeats: only its first press can be an answer. Keys that arrive
-    // while an answer is being handled are dropped, never queued as answers.
-    if (e->isAutoRepeat() || busy_ || discarding_)
+    // A held key repeats: only its first press can be an answer. A key pressed while
+    // START or an answer was worked out, or during the wait, is dropped, whenever it
+    // arrives: the yield held it back, and it was never meant for the output shown now.
+    if (e->isAutoRepeat() || busy_ || keyGate_.pressedWhileBusy(e->timestamp()))
         return;
     const QString text = keys::keyText(e);
     if (text.isEmpty())
@@ -487,19 +502,24 @@ void Window1::keyPressEvent(QKeyEvent* e) {
 bool Window1::Event_KeyDown(const QString& key) {
     if (busy_)
         return true;
-    busy_ = true;
+    beginBusy();
     const int r = answerrules::decodeKey(key, successkey, failkey, successall, failall);
     // The per-answer arrays hold 51 answers; a further key only waits.
     if (r >= 0 && stepnum < answerrules::kMaxAnswers)
         answerCycle(r);
     delay(30);
-    busy_ = false;
-    // Keys pressed during the cycle were held back by the yield; let them arrive
-    // now and drop them, so that no key is taken as an answer it was not meant as.
-    discarding_ = true;
-    QCoreApplication::processEvents();
-    discarding_ = false;
+    endBusy();
     return true;
+}
+
+void Window1::beginBusy() {
+    busy_ = true;
+    keyGate_.busyFrom(inputClock_());
+}
+
+void Window1::endBusy() {
+    keyGate_.busyUntil(inputClock_());
+    busy_ = false;
 }
 
 void Window1::answerCycle(int r) {

@@ -5,6 +5,7 @@
 #include "engine/citables.h"
 #include "engine/estimator.h"
 #include "prefs/window2.h"
+#include "run/keygate.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -162,6 +163,7 @@ class Window1 : public QMainWindow, public PrefsTarget {
     void delay(double ticks);
 
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -183,6 +185,8 @@ class Window1 : public QMainWindow, public PrefsTarget {
     QImage startPicture() const;
     void setHistoryText(const QString& text);
     bool methodOn(int method) const;
+    void beginBusy();
+    void endBusy();
     std::array<bool, 4> selectedMethods() const;
 
     QString historyText_;
@@ -190,7 +194,10 @@ class Window1 : public QMainWindow, public PrefsTarget {
     std::function<void()> yield_;
     // The clock that START stamps the run's date and time from.
     std::function<QDateTime()> clock_;
-    bool busy_ = false;       // START, or an answer cycle or its wait, is running
-    bool answering_ = false;  // an answer is worked out, up to its new spoken number
-    bool discarding_ = false; // keys queued during the cycle are being dropped
+    bool busy_ = false;      // START, or an answer cycle or its wait, is running
+    bool answering_ = false; // an answer is worked out, up to its new spoken number
+    // Keys held back while busy may arrive at any later event: they are judged by
+    // when they were pressed, against the program's steady clock in milliseconds.
+    KeyGate keyGate_;
+    std::function<std::int64_t()> inputClock_;
 };

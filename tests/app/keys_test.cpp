@@ -55,6 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"tabWithoutText", Qt::Key_Tab, kNone, "", 9},
         KeyCase{"backtab", Qt::Key_Backtab, Qt::ShiftModifier, "", 9},
         KeyCase{"escape", Qt::Key_Escape, kNone, "\x1b", 27},
+        // Keys without text that foot switches and clickers send.
+        KeyCase{"home", Qt::Key_Home, kNone, "", 1},
+        KeyCase{"keypadHome", Qt::Key_Home, Qt::KeypadModifier, "", 1},
+        KeyCase{"end", Qt::Key_End, kNone, "", 4}, KeyCase{"insert", Qt::Key_Insert, kNone, "", 5},
+        KeyCase{"help", Qt::Key_Help, kNone, "", 5}, KeyCase{"pageUp", Qt::Key_PageUp, kNone, "", 11},
+        KeyCase{"pageDown", Qt::Key_PageDown, kNone, "", 12}, KeyCase{"f1", Qt::Key_F1, kNone, "", 16},
+        KeyCase{"f5", Qt::Key_F5, kNone, "", 16}, KeyCase{"f12", Qt::Key_F12, kNone, "", 16},
+        KeyCase{"shiftF12", Qt::Key_F12, Qt::ShiftModifier, "", 16},
+        KeyCase{"f24", Qt::Key_F24, kNone, "", 16},
         // Modifiers on their own, and keys with no text, are no key.
         KeyCase{"shift", Qt::Key_Shift, Qt::ShiftModifier, "", -1},
         KeyCase{"control", Qt::Key_Control, Qt::ControlModifier, "", -1},
@@ -62,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"meta", Qt::Key_Meta, Qt::MetaModifier, "", -1},
         KeyCase{"altGr", Qt::Key_AltGr, kNone, "", -1}, KeyCase{"capsLock", Qt::Key_CapsLock, kNone, "", -1},
         KeyCase{"numLock", Qt::Key_NumLock, kNone, "", -1}, KeyCase{"superL", Qt::Key_Super_L, kNone, "", -1},
-        KeyCase{"f1", Qt::Key_F1, kNone, "", -1}, KeyCase{"home", Qt::Key_Home, kNone, "", -1}),
+        KeyCase{"f25", Qt::Key_F25, kNone, "", -1}, KeyCase{"print", Qt::Key_Print, kNone, "", -1},
+        KeyCase{"pause", Qt::Key_Pause, kNone, "", -1}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST(KeyCodes, CodeOfKeyTextTakesTheFirstCharacter) {
@@ -95,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(Codes, KeynameTest,
                                            NameCase{8, "DELETE"}, NameCase{127, "DELETE"},
                                            NameCase{29, "RIGHT"}, NameCase{28, "LEFT"}, NameCase{30, "UP"},
                                            NameCase{31, "DOWN"}, NameCase{121, "y"}, NameCase{89, "Y"},
-                                           NameCase{49, "1"}, NameCase{48, "0"}, NameCase{27, "\x1b"},
+                                           NameCase{49, "1"}, NameCase{48, "0"}, NameCase{27, "ESC"},
+                                           NameCase{1, "HOME"}, NameCase{4, "END"}, NameCase{5, "INSERT"},
+                                           NameCase{11, "PAGE UP"}, NameCase{12, "PAGE DOWN"},
+                                           NameCase{16, "F-KEY"}, NameCase{2, "\x02"}, NameCase{15, "\x0f"},
                                            NameCase{233, "\xc3\xa9"}, NameCase{-1, ""}));
 
 } // namespace

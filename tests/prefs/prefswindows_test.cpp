@@ -664,7 +664,13 @@ class PrefsWindowsTest : public QObject {
         QTest::newRow("Tab") << true << false << QList<int>{Qt::Key_Tab} << 9 << "TAB";
         QTest::newRow("Delete") << false << false << QList<int>{Qt::Key_Delete} << 127 << "DELETE";
         QTest::newRow("Backspace") << true << false << QList<int>{Qt::Key_Backspace} << 8 << "DELETE";
-        QTest::newRow("Escape") << false << false << QList<int>{Qt::Key_Escape} << 27 << QString(QChar(27));
+        QTest::newRow("Escape") << false << false << QList<int>{Qt::Key_Escape} << 27 << "ESC";
+        QTest::newRow("Page Up") << true << false << QList<int>{Qt::Key_PageUp} << 11 << "PAGE UP";
+        QTest::newRow("Page Down") << false << false << QList<int>{Qt::Key_PageDown} << 12 << "PAGE DOWN";
+        QTest::newRow("F5") << true << false << QList<int>{Qt::Key_F5} << 16 << "F-KEY";
+        QTest::newRow("Home") << false << false << QList<int>{Qt::Key_Home} << 1 << "HOME";
+        QTest::newRow("End") << true << false << QList<int>{Qt::Key_End} << 4 << "END";
+        QTest::newRow("Insert") << false << false << QList<int>{Qt::Key_Insert} << 5 << "INSERT";
         QTest::newRow("space") << true << false << QList<int>{' '} << 32 << "SPACE";
         QTest::newRow("arrows refused, next key taken")
             << false << false << QList<int>{Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, 'a'} << 97

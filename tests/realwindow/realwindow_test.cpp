@@ -383,6 +383,101 @@ TEST_F(OperatorSession, FirstStartRunReportNewKeysQuit) {
     ASSERT_NO_FATAL_FAILURE(quit());
 }
 
+// The keyboard as laboratories use it: keys that bounce or come twice in quick
+// succession, and foot switches and clickers that send keys without text.
+class KeyboardSession : public OperatorSession {
+protected:
+    static constexpr Rect kSuccessAllBox{289, 74, 16, 19}; // the box of "OR use all other keys"
+
+    // The answers in a saved report's history, oldest first: 1 for a success, 0 for a failure.
+    static std::vector<int> responsesIn(const std::string& report) {
+        const std::string header = "HISTORY:\r#   SETTING TMSIE  LCI     UCI\r";
+        std::vector<int> responses;
+        const auto at = report.find(header);
+        if (at == std::string::npos)
+            return responses;
+        std::istringstream rows(report.substr(at + header.size()));
+        for (std::string row; std::getline(rows, row, '\r') && row.size() > 15;)
+            responses.insert(responses.begin(), row.compare(12, 3, "1.0") == 0 ? 1 : 0);
+        return responses;
+    }
+
+    std::string prefsWindow() {
+        EXPECT_NO_FATAL_FAILURE(clickAt(content, kPrefs));
+        return desk->waitForWindow(kPrefsTitle, 60s);
+    }
+
+    void closePrefsWithOk(const std::string& prefs) {
+        Rect p;
+        ASSERT_TRUE(desk->geometry(prefs, &p));
+        ASSERT_NO_FATAL_FAILURE(clickAt(p, kPrefsOk));
+        ASSERT_TRUE(desk->waitForNoWindow(kPrefsTitle, 60s)) << "OK did not close Preferences";
+    }
+};
+
+TEST_F(KeyboardSession, ASecondPressDuringTheWaitNeverBecomesAnAnswer) {
+    ASSERT_NO_FATAL_FAILURE(startTool());
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_NO_FATAL_FAILURE(pressAndWatch(kStart, kBigNumber, "START"));
+
+    // A key that bounces: two presses 100 ms apart, the second inside the half-second wait.
+    const Pixels before = settled(kHistory);
+    ASSERT_TRUE(desk->focus(mainWindow));
+    ASSERT_TRUE(desk->keys({"y", "y"}, 100));
+    ASSERT_TRUE(changes(kHistory, before, 60s)) << "the first press brought no history row";
+    // Events of every kind after the wait must not bring the second press in as an answer.
+    const Rect graph = onScreen(content, centreOf(kGraph));
+    ASSERT_TRUE(desk->mouseMove(graph.x, graph.y));
+    ASSERT_TRUE(desk->mouseMove(graph.x + 40, graph.y + 20));
+    ASSERT_NO_FATAL_FAILURE(nonAnswer("x"));
+    // A press well after the wait is the next answer.
+    ASSERT_NO_FATAL_FAILURE(answer("n"));
+
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(saveReport(temp.file("bounce.txt"), &saved));
+    EXPECT_EQ(responsesIn(saved), (std::vector<int>{1, 0})) << visible(saved);
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
+TEST_F(KeyboardSession, KeysWithoutTextAnswerAndAreCaptured) {
+    ASSERT_NO_FATAL_FAILURE(startTool());
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+
+    // Every key but the failure key is a success.
+    std::string prefs = prefsWindow();
+    ASSERT_FALSE(prefs.empty()) << "Prefs opened no Preferences window";
+    Rect p;
+    ASSERT_TRUE(desk->geometry(prefs, &p));
+    ASSERT_NO_FATAL_FAILURE(clickAt(p, kSuccessAllBox));
+    ASSERT_NO_FATAL_FAILURE(closePrefsWithOk(prefs));
+    EXPECT_EQ(visible(childprocess::readFile(prefsPath)),
+              visible("PESTPREFS\t0\t100\t100\t121\t110\t1\t0\t1\t0\t0\t0\tENDOFFILE"));
+
+    ASSERT_NO_FATAL_FAILURE(pressAndWatch(kStart, kBigNumber, "START"));
+    ASSERT_NO_FATAL_FAILURE(answer("Next")); // Page Down
+    ASSERT_NO_FATAL_FAILURE(answer("F5"));
+    ASSERT_NO_FATAL_FAILURE(answer("n"));
+
+    // Page Up chosen as the success key in "Select a key".
+    prefs = prefsWindow();
+    ASSERT_FALSE(prefs.empty()) << "Prefs opened no Preferences window";
+    ASSERT_TRUE(desk->geometry(prefs, &p));
+    ASSERT_NO_FATAL_FAILURE(clickAt(p, kSuccessKeyButton));
+    const std::string capture = desk->waitForWindow(kKeyTitle, 60s);
+    ASSERT_FALSE(capture.empty()) << "no key-capture dialog";
+    ASSERT_TRUE(desk->focus(capture));
+    ASSERT_TRUE(desk->key("Prior"));
+    ASSERT_TRUE(desk->waitForNoWindow(kKeyTitle, 60s)) << "Page Up did not close the dialog";
+    ASSERT_NO_FATAL_FAILURE(closePrefsWithOk(prefs));
+    EXPECT_EQ(visible(childprocess::readFile(prefsPath)),
+              visible("PESTPREFS\t0\t100\t100\t11\t110\t1\t0\t1\t0\t0\t0\tENDOFFILE"));
+
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(saveReport(temp.file("keys-without-text.txt"), &saved));
+    EXPECT_EQ(responsesIn(saved), (std::vector<int>{1, 1, 0})) << visible(saved);
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -132,6 +132,16 @@ bool Desktop::focus(const std::string& window) const {
 
 bool Desktop::key(const std::string& keysym) const { return tool({"xdotool", "key", keysym}).exitCode == 0; }
 
+bool Desktop::keys(const std::vector<std::string>& keysyms, int delayMs) const {
+    std::vector<std::string> argv{"xdotool", "key", "--delay", std::to_string(delayMs)};
+    argv.insert(argv.end(), keysyms.begin(), keysyms.end());
+    return tool(argv).exitCode == 0;
+}
+
+bool Desktop::mouseMove(int x, int y) const {
+    return tool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}).exitCode == 0;
+}
+
 bool Desktop::type(const std::string& text) const {
     return tool({"xdotool", "type", "--delay", "20", text}).exitCode == 0;
 }

@@ -58,6 +58,10 @@ public:
     bool focus(const std::string& window) const;
     // One key by its X keysym name: "y", "Return".
     bool key(const std::string& keysym) const;
+    // Several keys, one after the other, `delayMs` apart.
+    bool keys(const std::vector<std::string>& keysyms, int delayMs) const;
+    // Moves the pointer, waiting until the server has moved it.
+    bool mouseMove(int x, int y) const;
     bool type(const std::string& text) const;
 
     // The region's pixels as the screen shows them now; empty on failure.

@@ -267,22 +267,28 @@ TEST_P(AllKeys, DecodeRealKeys) {
     EXPECT_EQ(w->est.thevariable1[1], static_cast<double>(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, AllKeys,
-                         ::testing::Values(WindowKeyCase{"none_y", false, false, Qt::Key_Y, 1},
-                                           WindowKeyCase{"none_n", false, false, Qt::Key_N, 0},
-                                           WindowKeyCase{"none_space", false, false, Qt::Key_Space, -1},
-                                           WindowKeyCase{"successall_n", true, false, Qt::Key_N, 0},
-                                           WindowKeyCase{"successall_y", true, false, Qt::Key_Y, 1},
-                                           WindowKeyCase{"successall_space", true, false, Qt::Key_Space, 1},
-                                           WindowKeyCase{"successall_arrow", true, false, Qt::Key_Up, 1},
-                                           WindowKeyCase{"failall_y", false, true, Qt::Key_Y, 1},
-                                           WindowKeyCase{"failall_n", false, true, Qt::Key_N, 0},
-                                           WindowKeyCase{"failall_tab", false, true, Qt::Key_Tab, 0},
-                                           WindowKeyCase{"both_y", true, true, Qt::Key_Y, -1},
-                                           WindowKeyCase{"both_space", true, true, Qt::Key_Space, -1}),
-                         [](const ::testing::TestParamInfo<WindowKeyCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Flags, AllKeys,
+    ::testing::Values(WindowKeyCase{"none_y", false, false, Qt::Key_Y, 1},
+                      WindowKeyCase{"none_n", false, false, Qt::Key_N, 0},
+                      WindowKeyCase{"none_space", false, false, Qt::Key_Space, -1},
+                      WindowKeyCase{"successall_n", true, false, Qt::Key_N, 0},
+                      WindowKeyCase{"successall_y", true, false, Qt::Key_Y, 1},
+                      WindowKeyCase{"successall_space", true, false, Qt::Key_Space, 1},
+                      WindowKeyCase{"successall_arrow", true, false, Qt::Key_Up, 1},
+                      WindowKeyCase{"failall_y", false, true, Qt::Key_Y, 1},
+                      WindowKeyCase{"failall_n", false, true, Qt::Key_N, 0},
+                      WindowKeyCase{"failall_tab", false, true, Qt::Key_Tab, 0},
+                      WindowKeyCase{"successall_pageDown", true, false, Qt::Key_PageDown, 1},
+                      WindowKeyCase{"successall_f5", true, false, Qt::Key_F5, 1},
+                      WindowKeyCase{"failall_home", false, true, Qt::Key_Home, 0},
+                      WindowKeyCase{"failall_f12", false, true, Qt::Key_F12, 0},
+                      // A modifier alone is no key at all.
+                      WindowKeyCase{"successall_shift", true, false, Qt::Key_Shift, -1},
+                      WindowKeyCase{"none_f5", false, false, Qt::Key_F5, -1},
+                      WindowKeyCase{"both_y", true, true, Qt::Key_Y, -1},
+                      WindowKeyCase{"both_space", true, true, Qt::Key_Space, -1}),
+    [](const ::testing::TestParamInfo<WindowKeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Answers, SameCodeForBothKeysIsAFailure) {
     w->successkey = 'k';
@@ -303,7 +309,8 @@ TEST_F(Answers, AnswerBeforeAnyStartIsEstimatedFromTheEmptyList) {
 
 TEST_F(Answers, EveryKeyWaitsUntilTheClockHasPassedThirtyTicks) {
     startMethod(1);
-    for (int key : {int(Qt::Key_Y), int(Qt::Key_X), int(Qt::Key_Space)}) {
+    for (int key :
+         {int(Qt::Key_Y), int(Qt::Key_X), int(Qt::Key_Space), int(Qt::Key_F5), int(Qt::Key_PageUp)}) {
         const double entry = FakeClock::now;
         FakeClock::trackReads();
         press(key);
@@ -316,25 +323,93 @@ TEST_F(Answers, EveryKeyWaitsUntilTheClockHasPassedThirtyTicks) {
     EXPECT_EQ(w->answerCount(), 1);
 }
 
-TEST_F(Answers, KeysDuringTheWaitAreDroppedNotQueued) {
+TEST_F(Answers, KeysDeliveredDuringTheWaitAreDropped) {
     startMethod(1);
     int pauses = 0;
     FakeClock::onPause = [&] {
-        if (++pauses != 5)
-            return;
-        // Delivered at once through the window, and posted for later.
-        QTest::keyClick(w->windowHandle(), Qt::Key_Y);
-        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, "n"));
+        if (++pauses == 5)
+            QTest::keyClick(w->windowHandle(), Qt::Key_Y);
     };
     pressChar('n');
     FakeClock::onPause = nullptr;
-    QTest::qWait(20);
     EXPECT_EQ(w->answerCount(), 1);
     EXPECT_EQ(w->est.nrstimulus, 3);
     EXPECT_EQ(soundLog().count("Click"), 1);
     // The next key after the wait is an answer again.
     pressChar('y');
     EXPECT_EQ(w->answerCount(), 2);
+}
+
+// Keys that the window system held back while the window was busy arrive later, at
+// any event; each carries the time of its press. Here the program's clock follows
+// the tick clock, and every key is stamped in the same milliseconds.
+class HeldKeys : public Answers {
+  protected:
+    void SetUp() override {
+        Answers::SetUp();
+        Window1TestProbe::setInputClock(*w, [] { return nowMs(); });
+    }
+    static std::int64_t nowMs() { return static_cast<std::int64_t>(FakeClock::now * 1000.0 / 60.0); }
+    // A key pressed at `stamp`, handed to the window now (the whole handler runs).
+    void deliver(char c, std::int64_t stamp) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar::fromLatin1(c)));
+        e.setTimestamp(static_cast<quint64>(stamp));
+        QCoreApplication::sendEvent(w, &e);
+    }
+    // A key pressed at `stamp` that reaches the window only once the event loop runs.
+    void hold(char c, std::int64_t stamp) {
+        auto* e = new QKeyEvent(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier,
+                                QString(QChar::fromLatin1(c)));
+        e->setTimestamp(static_cast<quint64>(stamp));
+        QCoreApplication::postEvent(w, e);
+    }
+};
+
+TEST_F(HeldKeys, PressedDuringTheAnswerOrItsWaitNeverAnswerLater) {
+    startMethod(1);
+    int pauses = 0;
+    FakeClock::onPause = [&] {
+        ++pauses;
+        // A bounce 100 ms after the answer, a press in the last tick of the wait.
+        if (pauses == 6 || pauses == 31)
+            hold(pauses == 6 ? 'y' : 'n', nowMs());
+    };
+    deliver('y', nowMs());
+    FakeClock::onPause = nullptr;
+    ASSERT_EQ(pauses, 32);
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    EXPECT_EQ(w->answerCount(), 1);
+    EXPECT_EQ(w->est.nrstimulus, 3);
+    EXPECT_EQ(soundLog().count("Click"), 1);
+    // A press after the wait has ended is the next answer, even when it arrives late.
+    hold('n', nowMs());
+    QTest::qWait(20);
+    EXPECT_EQ(w->answerCount(), 2);
+    EXPECT_EQ(w->est.thevariable1[4], 0.0);
+}
+
+TEST_F(HeldKeys, PressedDuringStartsEstimateNeverAnswerLater) {
+    selectMethod(1);
+    // A key that is no answer: the program has seen when a key was pressed.
+    deliver('x', nowMs());
+    bool held = false;
+    // The tick clock moves on while START's estimate yields.
+    Window1TestProbe::setYield(*w, [&] {
+        FakeClock::now += 1.0;
+        if (!held && FakeClock::now > 1050.0) {
+            held = true;
+            hold('y', nowMs());
+        }
+    });
+    click(w->PushButton1);
+    ASSERT_TRUE(held);
+    QTest::qWait(20);
+    EXPECT_EQ(w->answerCount(), 0);
+    EXPECT_EQ(w->est.nrstimulus, 2);
+    deliver('n', nowMs());
+    EXPECT_EQ(w->answerCount(), 1);
+    EXPECT_EQ(w->est.thevariable1[3], 0.0);
 }
 
 TEST_F(Answers, AutoRepeatOfAHeldKeyIsNoAnswer) {

@@ -248,3 +248,7 @@ void Window1TestProbe::setYield(Window1& w, std::function<void()> yield) {
 void Window1TestProbe::setClock(Window1& w, std::function<QDateTime()> clock) {
     w.clock_ = std::move(clock);
 }
+
+void Window1TestProbe::setInputClock(Window1& w, std::function<std::int64_t()> clock) {
+    w.inputClock_ = std::move(clock);
+}

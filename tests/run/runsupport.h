@@ -151,4 +151,6 @@ struct Window1TestProbe {
     static void setYield(Window1& w, std::function<void()> yield);
     // Replaces the clock that START reads the date and time from.
     static void setClock(Window1& w, std::function<QDateTime()> clock);
+    // Replaces the clock in milliseconds that the times of key presses are judged by.
+    static void setInputClock(Window1& w, std::function<std::int64_t()> clock);
 };
