@@ -22,12 +22,14 @@ void KeyGate::keySeen(std::uint64_t stamp, std::int64_t now) {
         offset_ = offset;
 }
 
-void KeyGate::busyFrom(std::int64_t now) {
+void KeyGate::busyFrom(std::int64_t now, std::uint64_t startedBy) {
     from_ = now;
+    startedBy_ = startedBy;
 }
 
 void KeyGate::busyUntil(std::int64_t now) {
     stretchFrom_ = from_;
+    stretchStartedBy_ = startedBy_;
     stretchUntil_ = now;
 }
 
@@ -36,8 +38,13 @@ bool KeyGate::pressedWhileBusy(std::uint64_t stamp) const {
         return false;
     // Both clocks count whole milliseconds: one less keeps the mapped times at or
     // before the true ones whatever the two clocks dropped in rounding down.
-    const std::uint32_t from = low32(*stretchFrom_) + *offset_ - 1;
+    std::uint32_t from = low32(*stretchFrom_) + *offset_ - 1;
     const std::uint32_t until = low32(*stretchUntil_) + *offset_ - 1;
     const std::uint32_t pressed = static_cast<std::uint32_t>(stamp);
+    if (stretchStartedBy_ != 0) {
+        const std::uint32_t startPress = static_cast<std::uint32_t>(stretchStartedBy_);
+        if (difference(startPress, from) < 0)
+            from = startPress;
+    }
     return difference(pressed, from) >= 0 && difference(pressed, until) < 0;
 }

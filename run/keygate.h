@@ -24,7 +24,10 @@ class KeyGate {
 
     // A busy stretch began at `now`, or has ended at `now`. Only the latest stretch
     // counts: every key pressed before it began has reached the window before it.
-    void busyFrom(std::int64_t now);
+    // A stretch that a key began, stamped `startedBy`, holds every key pressed from
+    // that press on: a bounce that came before the window got to the first key was
+    // not meant for the output that key brings.
+    void busyFrom(std::int64_t now, std::uint64_t startedBy = 0);
     void busyUntil(std::int64_t now);
 
     // Whether the key stamped `stamp` was pressed during the latest busy stretch.
@@ -36,6 +39,8 @@ class KeyGate {
   private:
     std::optional<std::uint32_t> offset_; // stamp minus program time, at most the true one
     std::int64_t from_ = 0;
+    std::uint64_t startedBy_ = 0;
     std::optional<std::int64_t> stretchFrom_;
+    std::uint64_t stretchStartedBy_ = 0;
     std::optional<std::int64_t> stretchUntil_;
 };

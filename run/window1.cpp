@@ -496,13 +496,15 @@ void Window1::keyPressEvent(QKeyEvent* e) {
     const QString text = keys::keyText(e);
     if (text.isEmpty())
         return;
+    pressInHand_ = e->timestamp();
     Event_KeyDown(text);
+    pressInHand_ = 0;
 }
 
 bool Window1::Event_KeyDown(const QString& key) {
     if (busy_)
         return true;
-    beginBusy();
+    beginBusy(pressInHand_);
     const int r = answerrules::decodeKey(key, successkey, failkey, successall, failall);
     // The per-answer arrays hold 51 answers; a further key only waits.
     if (r >= 0 && stepnum < answerrules::kMaxAnswers)
@@ -512,9 +514,9 @@ bool Window1::Event_KeyDown(const QString& key) {
     return true;
 }
 
-void Window1::beginBusy() {
+void Window1::beginBusy(std::uint64_t startedBy) {
     busy_ = true;
-    keyGate_.busyFrom(inputClock_());
+    keyGate_.busyFrom(inputClock_(), startedBy);
 }
 
 void Window1::endBusy() {

@@ -185,7 +185,7 @@ class Window1 : public QMainWindow, public PrefsTarget {
     QImage startPicture() const;
     void setHistoryText(const QString& text);
     bool methodOn(int method) const;
-    void beginBusy();
+    void beginBusy(std::uint64_t startedBy = 0);
     void endBusy();
     std::array<bool, 4> selectedMethods() const;
 
@@ -200,4 +200,6 @@ class Window1 : public QMainWindow, public PrefsTarget {
     // when they were pressed, against the program's steady clock in milliseconds.
     KeyGate keyGate_;
     std::function<std::int64_t()> inputClock_;
+    // The time of press of the key being handled, while Event_KeyDown runs for it.
+    std::uint64_t pressInHand_ = 0;
 };

@@ -389,6 +389,21 @@ TEST_F(HeldKeys, PressedDuringTheAnswerOrItsWaitNeverAnswerLater) {
     EXPECT_EQ(w->est.thevariable1[4], 0.0);
 }
 
+TEST_F(HeldKeys, ABounceBeforeTheWindowGotToTheFirstPressIsNoAnswer) {
+    startMethod(1);
+    // A key that is no answer, reached at once, tells the window how its clock and the
+    // times of press line up.
+    deliver('x', nowMs());
+    FakeClock::now += 60.0;
+    // The window reaches the next press 30 ms late; the key bounced 10 ms after it.
+    const std::int64_t press = nowMs() - 30;
+    hold('y', press + 10);
+    deliver('y', press);
+    QTest::qWait(20);
+    EXPECT_EQ(w->answerCount(), 1);
+    EXPECT_EQ(w->est.nrstimulus, 3);
+}
+
 TEST_F(HeldKeys, PressedDuringStartsEstimateNeverAnswerLater) {
     selectMethod(1);
     // A key that is no answer: the program has seen when a key was pressed.

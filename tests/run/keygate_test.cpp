@@ -67,6 +67,22 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) > 0x80000000ull ? "Wrap" : "");
     });
 
+// The window got to the key that began the stretch only 40 ms after its press (a
+// loaded machine): a bounce in those 40 ms belongs to the stretch all the same, a
+// press before that key does not.
+TEST(KeyGate, AStretchAKeyBeganHoldsEveryPressFromThatKeysOn) {
+    for (const std::uint64_t offset : kOffsets) {
+        KeyGate gate;
+        gate.keySeen(stampAt(offset, kPress), kPress + 2);
+        gate.busyFrom(kPress + 40, stampAt(offset, kPress));
+        gate.busyUntil(kUntil);
+        EXPECT_TRUE(gate.pressedWhileBusy(stampAt(offset, kPress + 1))) << offset;
+        EXPECT_TRUE(gate.pressedWhileBusy(stampAt(offset, kPress + 30))) << offset;
+        EXPECT_FALSE(gate.pressedWhileBusy(stampAt(offset, kPress - 10))) << offset;
+        EXPECT_FALSE(gate.pressedWhileBusy(stampAt(offset, kUntil + 1))) << offset;
+    }
+}
+
 TEST(KeyGate, KnowsNothingBeforeAStampedKeyAndAnEndedStretch) {
     KeyGate gate;
     gate.busyFrom(100);
