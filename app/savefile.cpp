@@ -10,7 +10,9 @@
 
 namespace {
 
-QString reason(int error) { return qt_error_string(error); }
+QString reason(int error) {
+    return qt_error_string(error);
+}
 
 // The file that writing `path` would change: `path` itself, or the end of its chain of
 // symbolic links (which may not exist yet). Empty when the chain does not end.
@@ -49,8 +51,10 @@ SaveFileResult writeInPlace(const QString& path, const QByteArray& bytes) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
-        r.error = e == ENXIO ? QStringLiteral("No program is reading from \"%1\"").arg(QDir::toNativeSeparators(path))
-                             : reason(e);
+        r.error =
+            e == ENXIO
+                ? QStringLiteral("No program is reading from \"%1\"").arg(QDir::toNativeSeparators(path))
+                : reason(e);
         return r;
     }
     // Once open, a pipe's reader may be slow: wait for it rather than fail.
@@ -116,7 +120,8 @@ SaveFileResult saveFile(const QString& path, const QByteArray& bytes) {
     if (r.error.isEmpty())
         r.error = QStringLiteral("The file could not be written completely");
     if (inPlace)
-        r.error += QStringLiteral(". No temporary copy could be made in its folder, so the file was written in "
-                                  "place and may now be incomplete");
+        r.error +=
+            QStringLiteral(". No temporary copy could be made in its folder, so the file was written in "
+                           "place and may now be incomplete");
     return r;
 }

@@ -24,7 +24,9 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-bool link(const QString& target, const QString& at) { return QFile::link(target, at); }
+bool link(const QString& target, const QString& at) {
+    return QFile::link(target, at);
+}
 
 mode_t kindOf(const QString& path) {
     struct stat st {};
@@ -46,7 +48,9 @@ struct WriteCase {
     const char* lands;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SaveFileWrites : public ::testing::TestWithParam<WriteCase> {};
 
@@ -64,53 +68,54 @@ TEST_P(SaveFileWrites, BytesLandAndLinksStayLinks) {
         EXPECT_EQ(kindOf(path), kindBefore) << "the path changed its kind";
     }
     // No temporary file is left beside it.
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         EXPECT_FALSE(name.contains(QLatin1String("XXXX")) || name.startsWith(QLatin1String("report.txt.")))
             << name.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SaveFile, SaveFileWrites,
-    ::testing::Values(
-        WriteCase{"NewFile",
-                  [](const QDir& dir, QString& path) {
-                      path = dir.filePath("report.txt");
-                      return QString();
-                  },
-                  "report.txt"},
-        WriteCase{"ReplacesALongerFile",
-                  [](const QDir& dir, QString& path) {
-                      path = dir.filePath("report.txt");
-                      writeBytes(path, QByteArray(100000, 'z'));
-                      return QString();
-                  },
-                  "report.txt"},
-        WriteCase{"LinkToAFile",
-                  [](const QDir& dir, QString& path) {
-                      writeBytes(dir.filePath("real.txt"), kOld);
-                      path = dir.filePath("report.txt");
-                      link(dir.filePath("real.txt"), path);
-                      return QString();
-                  },
-                  "real.txt"},
-        WriteCase{"RelativeLinkChain",
-                  [](const QDir& dir, QString& path) {
-                      QDir(dir).mkdir("sub");
-                      writeBytes(dir.filePath("sub/real.txt"), kOld);
-                      link("sub/real.txt", dir.filePath("middle"));
-                      path = dir.filePath("report.txt");
-                      link("middle", path);
-                      return QString();
-                  },
-                  "sub/real.txt"},
-        WriteCase{"DanglingLinkMakesItsTarget",
-                  [](const QDir& dir, QString& path) {
-                      path = dir.filePath("report.txt");
-                      link(dir.filePath("later.txt"), path);
-                      return QString();
-                  },
-                  "later.txt"}),
-    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SaveFile, SaveFileWrites,
+                         ::testing::Values(WriteCase{"NewFile",
+                                                     [](const QDir& dir, QString& path) {
+                                                         path = dir.filePath("report.txt");
+                                                         return QString();
+                                                     },
+                                                     "report.txt"},
+                                           WriteCase{"ReplacesALongerFile",
+                                                     [](const QDir& dir, QString& path) {
+                                                         path = dir.filePath("report.txt");
+                                                         writeBytes(path, QByteArray(100000, 'z'));
+                                                         return QString();
+                                                     },
+                                                     "report.txt"},
+                                           WriteCase{"LinkToAFile",
+                                                     [](const QDir& dir, QString& path) {
+                                                         writeBytes(dir.filePath("real.txt"), kOld);
+                                                         path = dir.filePath("report.txt");
+                                                         link(dir.filePath("real.txt"), path);
+                                                         return QString();
+                                                     },
+                                                     "real.txt"},
+                                           WriteCase{"RelativeLinkChain",
+                                                     [](const QDir& dir, QString& path) {
+                                                         QDir(dir).mkdir("sub");
+                                                         writeBytes(dir.filePath("sub/real.txt"), kOld);
+                                                         link("sub/real.txt", dir.filePath("middle"));
+                                                         path = dir.filePath("report.txt");
+                                                         link("middle", path);
+                                                         return QString();
+                                                     },
+                                                     "sub/real.txt"},
+                                           WriteCase{"DanglingLinkMakesItsTarget",
+                                                     [](const QDir& dir, QString& path) {
+                                                         path = dir.filePath("report.txt");
+                                                         link(dir.filePath("later.txt"), path);
+                                                         return QString();
+                                                     },
+                                                     "later.txt"}),
+                         [](const ::testing::TestParamInfo<WriteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SaveFile, WritesIntoAPipeThatIsReadAndLeavesItAPipe) {
     QTemporaryDir tmp;
@@ -135,7 +140,9 @@ struct FailCase {
     bool diskFull = false;
 };
 
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SaveFileFails : public ::testing::TestWithParam<FailCase> {};
 
@@ -174,60 +181,60 @@ QString fullDevice(const QDir& dir, QString& path) {
 
 INSTANTIATE_TEST_SUITE_P(
     SaveFile, SaveFileFails,
-    ::testing::Values(
-        FailCase{"DiskFull", fileWithOldContent, "File too large", true},
-        FailCase{"DiskFullThroughALink",
-                 [](const QDir& dir, QString& path) {
-                     writeBytes(dir.filePath("real.txt"), kOld);
-                     path = dir.filePath("report.txt");
-                     link(dir.filePath("real.txt"), path);
-                     return QString();
-                 },
-                 "File too large", true},
-        FailCase{"Folder",
-                 [](const QDir& dir, QString& path) {
-                     QDir(dir).mkdir("report.txt");
-                     path = dir.filePath("report.txt");
-                     return QString();
-                 },
-                 "directory"},
-        FailCase{"MissingFolder",
-                 [](const QDir& dir, QString& path) {
-                     path = dir.filePath("missing/report.txt");
-                     return QString();
-                 },
-                 "No such file"},
-        FailCase{"LinkLoop",
-                 [](const QDir& dir, QString& path) {
-                     link(dir.filePath("b"), dir.filePath("a"));
-                     link(dir.filePath("a"), dir.filePath("b"));
-                     path = dir.filePath("a");
-                     return QString();
-                 },
-                 "symbolic links"},
-        FailCase{"PipeWithoutReader",
-                 [](const QDir& dir, QString& path) {
-                     path = dir.filePath("pipe");
-                     return makeFifo(path) ? QString() : QStringLiteral("mkfifo failed");
-                 },
-                 "No program is reading"},
-        FailCase{"LinkToAPipeWithoutReader",
-                 [](const QDir& dir, QString& path) {
-                     path = dir.filePath("PREFS");
-                     link(dir.filePath("pipe"), path);
-                     return makeFifo(dir.filePath("pipe")) ? QString() : QStringLiteral("mkfifo failed");
-                 },
-                 "No program is reading"},
-        FailCase{"FullDevice", fullDevice, "No space left on device"},
-        FailCase{"LinkToAFullDevice",
-                 [](const QDir& dir, QString& path) {
-                     QString device;
-                     const QString cannot = fullDevice(dir, device);
-                     path = dir.filePath("report.txt");
-                     link(device, path);
-                     return cannot;
-                 },
-                 "No space left on device"}),
+    ::testing::Values(FailCase{"DiskFull", fileWithOldContent, "File too large", true},
+                      FailCase{"DiskFullThroughALink",
+                               [](const QDir& dir, QString& path) {
+                                   writeBytes(dir.filePath("real.txt"), kOld);
+                                   path = dir.filePath("report.txt");
+                                   link(dir.filePath("real.txt"), path);
+                                   return QString();
+                               },
+                               "File too large", true},
+                      FailCase{"Folder",
+                               [](const QDir& dir, QString& path) {
+                                   QDir(dir).mkdir("report.txt");
+                                   path = dir.filePath("report.txt");
+                                   return QString();
+                               },
+                               "directory"},
+                      FailCase{"MissingFolder",
+                               [](const QDir& dir, QString& path) {
+                                   path = dir.filePath("missing/report.txt");
+                                   return QString();
+                               },
+                               "No such file"},
+                      FailCase{"LinkLoop",
+                               [](const QDir& dir, QString& path) {
+                                   link(dir.filePath("b"), dir.filePath("a"));
+                                   link(dir.filePath("a"), dir.filePath("b"));
+                                   path = dir.filePath("a");
+                                   return QString();
+                               },
+                               "symbolic links"},
+                      FailCase{"PipeWithoutReader",
+                               [](const QDir& dir, QString& path) {
+                                   path = dir.filePath("pipe");
+                                   return makeFifo(path) ? QString() : QStringLiteral("mkfifo failed");
+                               },
+                               "No program is reading"},
+                      FailCase{"LinkToAPipeWithoutReader",
+                               [](const QDir& dir, QString& path) {
+                                   path = dir.filePath("PREFS");
+                                   link(dir.filePath("pipe"), path);
+                                   return makeFifo(dir.filePath("pipe")) ? QString()
+                                                                         : QStringLiteral("mkfifo failed");
+                               },
+                               "No program is reading"},
+                      FailCase{"FullDevice", fullDevice, "No space left on device"},
+                      FailCase{"LinkToAFullDevice",
+                               [](const QDir& dir, QString& path) {
+                                   QString device;
+                                   const QString cannot = fullDevice(dir, device);
+                                   path = dir.filePath("report.txt");
+                                   link(device, path);
+                                   return cannot;
+                               },
+                               "No space left on device"}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
 TEST(SaveFile, NullDeviceTakesTheBytesAndStaysADevice) {
@@ -243,7 +250,7 @@ TEST(SaveFile, NullDeviceTakesTheBytesAndStaysADevice) {
 // A writable file in a folder where no file can be made: there is no room for a
 // temporary copy, so the file is written in place.
 class ReadOnlyFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         path = QDir(tmp.path()).filePath("report.txt");
         ASSERT_TRUE(writeBytes(path, kOld));

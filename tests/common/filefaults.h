@@ -25,7 +25,7 @@ namespace filefaults {
 // While alive, no file of this process grows past `bytes`: writes beyond fail with
 // EFBIG ("File too large") as they would on a full disk, instead of killing the process.
 class DiskFull {
-public:
+  public:
     explicit DiskFull(rlim_t bytes = 16) {
         oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &old_);
@@ -45,19 +45,21 @@ public:
     DiskFull(const DiskFull&) = delete;
     DiskFull& operator=(const DiskFull&) = delete;
 
-private:
+  private:
     rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
     bool on_ = false;
 };
 
-inline bool isRoot() { return ::geteuid() == 0; }
+inline bool isRoot() {
+    return ::geteuid() == 0;
+}
 
 // While alive, this thread obeys file permissions even when run as root: the
 // capabilities that override them are dropped from its effective set and given back
 // at the end. For anyone else there is nothing to drop.
 class PermissionsObeyed {
-public:
+  public:
     PermissionsObeyed() {
         if (!isRoot()) {
             ok_ = true;
@@ -78,7 +80,7 @@ public:
     PermissionsObeyed(const PermissionsObeyed&) = delete;
     PermissionsObeyed& operator=(const PermissionsObeyed&) = delete;
 
-private:
+  private:
     __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct saved_[2]{};
     bool ok_ = false;
@@ -102,7 +104,9 @@ inline QString makeCharDevice(const QString& path, unsigned major, unsigned mino
     return QString();
 }
 
-inline bool makeFifo(const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
+inline bool makeFifo(const QString& path) {
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
 
 // What a folder holds, entry by entry: the kind (file, link, device, pipe...), a
 // device's number, a link's target and a file's bytes. Two equal snapshots mean
@@ -110,12 +114,14 @@ inline bool makeFifo(const QString& path) { return ::mkfifo(QFile::encodeName(pa
 inline std::map<std::string, std::string> snapshot(const QString& folder) {
     std::map<std::string, std::string> out;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QString path = dir.filePath(name);
         struct stat st {};
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
             continue;
-        QByteArray d = QByteArray::number(st.st_mode & S_IFMT, 8) + ' ' + QByteArray::number(quint64(st.st_rdev)) + ' ';
+        QByteArray d =
+            QByteArray::number(st.st_mode & S_IFMT, 8) + ' ' + QByteArray::number(quint64(st.st_rdev)) + ' ';
         if (S_ISLNK(st.st_mode)) {
             d += QFile::encodeName(QFileInfo(path).symLinkTarget());
         } else if (S_ISREG(st.st_mode)) {
