@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -489,9 +490,22 @@ Modals::Step saveOver(const QString& path) {
     });
 }
 
-// The limit lets small files through (Qt's own settings among them) and stops a long
-// report or a PDF part-way, as a full disk would.
+// The limit lets small files through and stops a long report or a PDF part-way, as a
+// full disk would.
 constexpr rlim_t kRoomLeft = 4096;
+
+// The file dialog stores its history with QSettings when it closes, under the limit:
+// point that at the scratch folder so that no file of the user's can be cut short.
+class SettingsIn {
+public:
+    explicit SettingsIn(const QString& folder) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    }
+    ~SettingsIn() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+};
 const QByteArray kOldFile = reportOf(2).toLatin1();
 
 } // namespace
@@ -507,6 +521,8 @@ TEST_F(Window4Test, SaveOnAFullDiskKeepsTheOldFileAndSaysWhy) {
 
     Told told;
     {
+        QTemporaryDir settings;
+        SettingsIn isolated(settings.path());
         filefaults::DiskFull full(kRoomLeft);
         Modals modals({saveOver(path), readMessage(told, [&] { full.stop(); })});
         w->PushButton2_Action();
@@ -588,6 +604,8 @@ TEST_F(Window4Test, PrintToAFullDiskTellsTheOperatorAndKeepsTheOldPdf) {
     bool hasFileField = false;
     Told told;
     {
+        QTemporaryDir settings;
+        SettingsIn isolated(settings.path());
         filefaults::DiskFull full(kRoomLeft);
         Modals modals({expect<QPrintDialog>([&](QPrintDialog* d) {
                            if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("filename"))) {
