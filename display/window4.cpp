@@ -2,17 +2,19 @@
 
 #include "app/filetypes.h"
 #include "app/instance.h"
+#include "app/savefile.h"
 #include "app/ticks.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -50,11 +52,13 @@ QFont times12() {
 }
 
 // The report's lines end with CR. A text document keeps lines as paragraphs: CR goes
-// in as a paragraph break and the paragraph separator comes back out as CR. The raw
-// text is read, not toPlainText(), which would also turn no-break spaces into blanks.
+// in as a paragraph break and the paragraph separator comes back out as CR, and so
+// does the line separator that Shift+Return types. The raw text is read, not
+// toPlainText(), which would also turn no-break spaces into blanks.
 QString fromDocument(const QTextDocument& doc) {
     QString t = doc.toRawText();
     t.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
+    t.replace(QChar::LineSeparator, QLatin1Char('\r'));
     return t;
 }
 
@@ -118,12 +122,14 @@ void Window4::PushButton1_Action() {
     QPrintDialog dialog(&printer);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (printText(printer, text()))
+    QString error;
+    if (printText(printer, text(), &error))
         return;
     // A printer that cannot be drawn on (an output file that cannot be written, say)
     // would otherwise leave the operator waiting for pages that never come.
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Output"), QStringLiteral("The report was not printed."),
                     QMessageBox::Ok, this);
+    box.setInformativeText(error);
     box.exec();
 }
 
@@ -152,7 +158,10 @@ void showReport(const QString& report) {
     w->setText(report);
 }
 
-bool printText(QPrinter& printer, const QString& text) {
+namespace {
+
+// Lays `text` out and draws it page by page onto `printer`, a printer or a PDF writer.
+bool drawPages(QPagedPaintDevice& printer, const QString& text) {
     // The layout's figures are points; the printer's surface counts its own dots.
     const double kx = printer.logicalDpiX() / 72.0;
     const double ky = printer.logicalDpiY() / 72.0;
@@ -198,15 +207,47 @@ bool printText(QPrinter& printer, const QString& text) {
     return painter.end();
 }
 
+} // namespace
+
+bool printText(QPrinter& printer, const QString& text, QString* error) {
+    QString why;
+    const QString file = printer.outputFileName();
+    if (printer.outputFormat() == QPrinter::PdfFormat && !file.isEmpty()) {
+        // Qt's own PDF output truncates the file first and ignores failed writes, so
+        // that a full disk leaves an empty PDF and says nothing. The PDF is made in
+        // memory with the printer's page settings and then saved like any other file.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setPdfVersion(printer.pdfVersion());
+        pdf.setResolution(printer.resolution());
+        pdf.setPageLayout(printer.pageLayout());
+        pdf.setTitle(printer.docName());
+        pdf.setCreator(printer.creator());
+        if (!drawPages(pdf, text)) {
+            why = QStringLiteral("The PDF could not be made.");
+        } else {
+            const SaveFileResult saved = saveFile(file, buffer.data());
+            if (saved.ok)
+                return true;
+            why = QStringLiteral("\"%1\" could not be written: %2.")
+                      .arg(QDir::toNativeSeparators(file), saved.error);
+        }
+    } else if (!drawPages(printer, text)) {
+        why = QStringLiteral("The printer could not be used.");
+    } else if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
+        why = QStringLiteral("The printer reported an error.");
+    } else {
+        return true;
+    }
+    if (error)
+        *error = why;
+    return false;
+}
+
 bool saveText(const QString& path, const QString& text, QString* error) {
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = file.write(bytes) == bytes.size();
-    if (ok)
-        ok = file.commit();
-    if (!ok && error)
-        *error = file.errorString();
-    return ok;
+    const SaveFileResult saved = saveFile(path, text.toUtf8());
+    if (!saved.ok && error)
+        *error = saved.error;
+    return saved.ok;
 }

@@ -48,11 +48,14 @@ private:
 void showReport(const QString& report);
 
 // Prints `text` in Courier 12, laid out 540 points wide from (50, 50) on each page,
-// each page taking the lines that fit into 720 points. False when the printer cannot
-// be drawn on.
-bool printText(QPrinter& printer, const QString& text);
+// each page taking the lines that fit into 720 points. A print to a PDF file goes
+// through saveFile(), so that a file that cannot be written whole keeps what it held.
+// False, with the reason in `error` when given, when the printer cannot be drawn on,
+// reports an error, or the file was not written whole.
+bool printText(QPrinter& printer, const QString& text, QString* error = nullptr);
 
 // Writes exactly the characters of `text` (UTF-8, line ends as they stand, nothing
-// added) to `path`, replacing the file only once the whole text is written. On failure
-// returns false and, when `error` is given, says why.
+// added) to `path` through saveFile(). On failure returns false and, when `error` is
+// given, says why; what the file held is kept, but for the in-place case that the
+// error names.
 bool saveText(const QString& path, const QString& text, QString* error);

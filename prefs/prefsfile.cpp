@@ -1,11 +1,11 @@
 #include "prefs/prefsfile.h"
 
 #include "app/numtext.h"
+#include "app/savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <array>
 
@@ -150,23 +150,8 @@ PrefsWriteResult writePrefsFile(const PrefsValues& values) {
             QStringLiteral("the folder \"%1\" could not be created").arg(QDir::toNativeSeparators(folder));
         return r;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        r.error = file.errorString();
-        return r;
-    }
-    const QByteArray bytes = encodePrefs(values);
-    // The explicit flush matters: Qt 6.4's commit() renames the temporary file into
-    // place even when its own final flush wrote only part of the bytes (disk full).
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        r.error = QStringLiteral("only part of it could be written; the disk may be full");
-        file.cancelWriting();
-        return r;
-    }
-    if (!file.commit()) {
-        r.error = file.errorString();
-        return r;
-    }
-    r.ok = true;
+    const SaveFileResult saved = saveFile(path, encodePrefs(values));
+    r.ok = saved.ok;
+    r.error = saved.error;
     return r;
 }

@@ -73,7 +73,8 @@ struct PrefsWriteResult {
     QString error; // for the operator, when !ok
 };
 
-// Writes the file, creating its folder when missing. The bytes go to a temporary
-// file beside it that is renamed over the old one only once complete, so a failed
-// write (folder not writable, disk full) leaves any earlier file as it was.
+// Writes the file, creating its folder when missing, through saveFile(): a failed
+// write (folder not writable, disk full) leaves any earlier file as it was, a
+// symbolic link stays a link, and a device or pipe of that name is written into,
+// never replaced.
 PrefsWriteResult writePrefsFile(const PrefsValues& values);

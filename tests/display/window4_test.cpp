@@ -1,6 +1,7 @@
 #include "display/readouts.h"
 #include "display/report.h"
 #include "display/window4.h"
+#include "tests/common/filefaults.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FieldCase{"Report", reportOf(12)}, FieldCase{"Empty", QString()},
                       FieldCase{"OneLineEnd", QStringLiteral("\r")}, FieldCase{"EmptyLines", QStringLiteral("a\r\r\rb")},
                       FieldCase{"NoLineEnd", QStringLiteral("no line end")},
-                      FieldCase{"TabNoBreakSpaceLineSeparator",
-                                QString::fromUtf8("tab\there, no-break\u00a0space, \u00e9\u2028x\r")}),
+                      FieldCase{"TabNoBreakSpaceNonAscii",
+                                QString::fromUtf8("tab\there, no-break\u00a0space, \u00e9x\r")}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Window4Test, OperatorEditsAreKeptWithCrLineEnds) {
@@ -468,4 +470,170 @@ TEST_F(Window4Test, PrintButtonPrintsTheFieldAsEditedAndCancelPrintsNothing) {
     w->PushButton1_Action();
     EXPECT_EQ(modals.answered(), 2u);
     EXPECT_TRUE(message.contains(QStringLiteral("not printed"))) << message.toStdString();
+}
+
+// --- failures: nothing is lost, the operator is told why ---
+
+namespace {
+
+// The one message box the operator is shown, read and closed.
+struct Told {
+    QString text;
+    QString detail;
+};
+
+Modals::Step readMessage(Told& told, const std::function<void()>& first = {}) {
+    return expect<QMessageBox>([&told, first](QMessageBox* box) {
+        if (first)
+            first();
+        told.text = box->text();
+        told.detail = box->informativeText();
+        box->accept();
+    });
+}
+
+// Chooses an existing file to save over; the operator's "Replace" is taken as given.
+Modals::Step saveOver(const QString& path) {
+    return expect<QFileDialog>([path](QFileDialog* d) {
+        d->setOption(QFileDialog::DontConfirmOverwrite);
+        choose(d, path);
+    });
+}
+
+// The limit lets small files through and stops a long report or a PDF part-way, as a
+// full disk would.
+constexpr rlim_t kRoomLeft = 4096;
+
+// The file dialog stores its history with QSettings when it closes, under the limit:
+// point that at the scratch folder so that no file of the user's can be cut short.
+class SettingsIn {
+public:
+    explicit SettingsIn(const QString& folder) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    }
+    ~SettingsIn() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+};
+const QByteArray kOldFile = reportOf(2).toLatin1();
+
+} // namespace
+
+TEST_F(Window4Test, SaveOnAFullDiskKeepsTheOldFileAndSaysWhy) {
+    const QString path = dir.filePath(QStringLiteral("report.txt"));
+    writeFile(path, kOldFile);
+    const QString text = reportOf(300);
+    ASSERT_GT(text.size(), 2 * int(kRoomLeft));
+    showReport(text);
+    Window4* w = Window4::instance();
+    const auto before = filefaults::snapshot(dir.path());
+
+    Told told;
+    {
+        QTemporaryDir settings;
+        SettingsIn isolated(settings.path());
+        filefaults::DiskFull full(kRoomLeft);
+        Modals modals({saveOver(path), readMessage(told, [&] { full.stop(); })});
+        w->PushButton2_Action();
+        EXPECT_EQ(modals.answered(), 2u);
+    }
+    EXPECT_EQ(told.text, QStringLiteral("The report was not saved to \"%1\".").arg(path));
+    EXPECT_TRUE(told.detail.contains(QStringLiteral("File too large"))) << told.detail.toStdString();
+    EXPECT_EQ(filefaults::snapshot(dir.path()), before);
+    EXPECT_EQ(w->text(), text);
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(Window4Test, SaveOntoADeviceNodeWritesIntoItAndKeepsIt) {
+    // A node like /dev/full made in the scratch folder; the real one is never touched.
+    const QString device = dir.filePath(QStringLiteral("full"));
+    if (const QString cannot = filefaults::makeCharDevice(device, 1, 7); !cannot.isEmpty())
+        GTEST_SKIP() << cannot.toStdString();
+    const QString link = dir.filePath(QStringLiteral("report.txt"));
+    ASSERT_TRUE(QFile::link(device, link));
+    showReport(reportOf(3));
+    Window4* w = Window4::instance();
+    const auto before = filefaults::snapshot(dir.path());
+
+    for (const QString& path : {device, link}) {
+        Told told;
+        Modals modals({saveOver(path), readMessage(told)});
+        w->PushButton2_Action();
+        EXPECT_EQ(modals.answered(), 2u);
+        EXPECT_TRUE(told.text.contains(QStringLiteral("not saved"))) << told.text.toStdString();
+        EXPECT_TRUE(told.detail.contains(QStringLiteral("No space left on device"))) << told.detail.toStdString();
+        EXPECT_EQ(filefaults::snapshot(dir.path()), before) << path.toStdString();
+    }
+    EXPECT_EQ(w->text(), reportOf(3));
+}
+
+TEST_F(Window4Test, LineAndParagraphSeparatorsAreSavedAsCr) {
+    showReport(QString::fromUtf8("set\u2028line\u2029para\r"));
+    Window4* w = Window4::instance();
+    QTextEdit* field = w->EditField1();
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, "soft");
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier); // a line break within the paragraph
+    QTest::keyClicks(field, "break");
+    ASSERT_TRUE(field->document()->toRawText().contains(QChar::LineSeparator));
+
+    const QString path = dir.filePath(QStringLiteral("report.txt"));
+    Modals modals({saveAs(path)});
+    w->PushButton2_Action();
+    EXPECT_EQ(readAll(path), QByteArray("set\rline\rpara\rsoft\rbreak"));
+}
+
+TEST(PrintTextFailure, FullDiskKeepsTheOldPdfAndSaysWhy) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    writeFile(pdf, "%PDF old\n");
+    const auto before = filefaults::snapshot(dir.path());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    QString error;
+    bool printed = true;
+    {
+        filefaults::DiskFull full(kRoomLeft);
+        printed = printText(printer, reportOf(60), &error);
+    }
+    EXPECT_FALSE(printed);
+    EXPECT_TRUE(error.contains(QStringLiteral("File too large"))) << error.toStdString();
+    EXPECT_EQ(filefaults::snapshot(dir.path()), before);
+}
+
+TEST_F(Window4Test, PrintToAFullDiskTellsTheOperatorAndKeepsTheOldPdf) {
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    writeFile(pdf, "%PDF old\n");
+    const auto before = filefaults::snapshot(dir.path());
+    showReport(reportOf(60));
+    Window4* w = Window4::instance();
+
+    bool hasFileField = false;
+    Told told;
+    {
+        QTemporaryDir settings;
+        SettingsIn isolated(settings.path());
+        filefaults::DiskFull full(kRoomLeft);
+        Modals modals({expect<QPrintDialog>([&](QPrintDialog* d) {
+                           if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("filename"))) {
+                               hasFileField = true;
+                               edit->setText(pdf);
+                               d->accept();
+                           } else {
+                               d->reject();
+                           }
+                       }),
+                       readMessage(told, [&] { full.stop(); })});
+        w->PushButton1_Action();
+        if (!hasFileField)
+            GTEST_SKIP() << "this print dialog has no file field to print to";
+        EXPECT_EQ(modals.answered(), 2u);
+    }
+    EXPECT_EQ(told.text, QStringLiteral("The report was not printed."));
+    EXPECT_TRUE(told.detail.contains(QStringLiteral("File too large"))) << told.detail.toStdString();
+    EXPECT_TRUE(told.detail.contains(pdf)) << told.detail.toStdString();
+    EXPECT_EQ(filefaults::snapshot(dir.path()), before);
 }

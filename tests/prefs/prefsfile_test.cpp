@@ -1,6 +1,7 @@
 // The PREFS bytes, their decoding, and the file on disk.
 #include "prefs/prefsfile.h"
 #include "prefstestvalues.h"
+#include "tests/common/filefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -295,6 +296,43 @@ class PrefsFileTest : public QObject {
         QCOMPARE(
             QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot).size(),
             failure == "folder cannot be made" ? 2 : 1);
+    }
+
+    // PREFS may be a link the operator made: it stays a link, and a device or pipe at
+    // its end is written into, never replaced by a file.
+    void linkedPrefsStaysALink_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("reason"); // empty when the write must succeed
+        QTest::newRow("link to a file") << "file" << "";
+        QTest::newRow("link to a pipe nobody reads") << "pipe" << "No program is reading";
+        QTest::newRow("link to a full device") << "full device" << "No space left on device";
+    }
+    void linkedPrefsStaysALink() {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        const QString real = dir.filePath("real");
+        if (target == "file") {
+            QVERIFY(writeBytes(real, "earlier"));
+        } else if (target == "pipe") {
+            QVERIFY(filefaults::makeFifo(real));
+        } else if (const QString cannot = filefaults::makeCharDevice(real, 1, 7); !cannot.isEmpty()) {
+            QSKIP(qPrintable(cannot));
+        }
+        QVERIFY(QFile::link(real, prefsPath()));
+        const auto before = filefaults::snapshot(dir.path());
+
+        PrefsValues v;
+        v.voice = 42;
+        const PrefsWriteResult w = writePrefsFile(v);
+        QCOMPARE(QFileInfo(prefsPath()).symLinkTarget(), real);
+        if (reason.isEmpty()) {
+            QVERIFY2(w.ok, qPrintable(w.error));
+            QCOMPARE(readBytes(real), encodePrefs(v));
+        } else {
+            QVERIFY(!w.ok);
+            QVERIFY2(w.error.contains(reason), qPrintable(w.error));
+            QVERIFY(filefaults::snapshot(dir.path()) == before);
+        }
     }
 
     void defaultFolderIsTheUsersConfigFolder() {

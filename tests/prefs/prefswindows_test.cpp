@@ -822,6 +822,8 @@ class PrefsWindowsTest : public QObject {
         QVERIFY(!Window2::existing());
         QCOMPARE(windows, diskFull ? 1 : 2);
         if (diskFull) {
+            // The system's own reason, not a guess.
+            QVERIFY2(watch.messages[0].contains("File too large"), qPrintable(watch.messages[0]));
             QCOMPARE(fileBytes(), stored);
             QCOMPARE(main.v, before); // the stored values, read again
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"PREFS"});
