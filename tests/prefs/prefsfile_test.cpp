@@ -10,9 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <climits>
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -267,15 +265,9 @@ class PrefsFileTest : public QObject {
         PrefsWriteResult w;
         if (failure == "disk full") {
             // A file size limit makes the write fail part-way, as a full disk would.
-            auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit old{};
-            QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-            rlimit small = old;
-            small.rlim_cur = 16;
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            filefaults::DiskFull full;
+            QVERIFY(full.on());
             w = writePrefsFile(next);
-            setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, oldHandler);
         } else if (failure == "folder cannot be made") {
             QVERIFY(writeBytes(dir.filePath("plainfile"), "x"));
             setPrefsFolderForTesting(dir.filePath("plainfile/sub"));

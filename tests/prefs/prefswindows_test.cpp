@@ -4,6 +4,7 @@
 #include "prefs/window2.h"
 #include "prefs/window3.h"
 #include "prefstestvalues.h"
+#include "tests/common/filefaults.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,9 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
+#include <optional>
 
 namespace {
 
@@ -142,29 +142,6 @@ QColor textColour(const QLabel* l) {
 QString keyLabel(const QString& name) {
     return "KEY =     " + name;
 }
-
-// Simulates a full disk from a moment chosen by the test until the next message box.
-struct DiskFull {
-    rlimit old{};
-    void (*oldHandler)(int) = nullptr;
-    bool on = false;
-    void start() {
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = 16;
-        setrlimit(RLIMIT_FSIZE, &small);
-        on = true;
-    }
-    void stop() {
-        if (!on)
-            return;
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-        on = false;
-    }
-    ~DiskFull() { stop(); }
-};
 
 } // namespace
 
@@ -792,9 +769,10 @@ class PrefsWindowsTest : public QObject {
             main.loadprefs();
         const PrefsValues before = main.v;
 
-        DiskFull full;
+        // The disk is full from the moment OK is pressed until the message about it.
+        std::optional<filefaults::DiskFull> full;
         ModalWatcher watch;
-        watch.onMessage = [&] { full.stop(); };
+        watch.onMessage = [&] { full.reset(); };
         int windows = 0;
         watch.onWindow = [&](QWidget* m) {
             auto* w = qobject_cast<Window2*>(m);
@@ -804,7 +782,7 @@ class PrefsWindowsTest : public QObject {
                 QPointer<QPushButton> okButton = w->PushButton4;
                 later([&, okButton] {
                     if (diskFull)
-                        full.start();
+                        full.emplace();
                     okButton->click();
                 });
             } else {
