@@ -90,6 +90,20 @@ Modals::Step cancel() {
     return [](QWidget* w) { w->close(); };
 }
 
+// "Print to File" into `file` through the print dialog's own file field; a dialog
+// without one is declined, and `hasFileField` tells the test which it was.
+Modals::Step printTo(const QString& file, bool* hasFileField) {
+    return expect<QPrintDialog>([file, hasFileField](QPrintDialog* d) {
+        if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("filename"))) {
+            *hasFileField = true;
+            edit->setText(file);
+            d->accept();
+        } else {
+            d->reject();
+        }
+    });
+}
+
 QString historyOf(int rows) {
     QString h;
     for (int i = rows; i >= 1; --i)
@@ -433,19 +447,7 @@ TEST_F(Window4Test, PrintButtonPrintsTheFieldAsEditedAndCancelPrintsNothing) {
     QTest::keyClicks(w->EditField1(), "EDITED");
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
 
-    // The print dialog's own file field decides where "Print to File" writes.
     bool hasFileField = false;
-    auto printTo = [&](const QString& file) {
-        return expect<QPrintDialog>([&, file](QPrintDialog* d) {
-            if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("filename"))) {
-                hasFileField = true;
-                edit->setText(file);
-                d->accept();
-            } else {
-                d->reject();
-            }
-        });
-    };
 
     {
         Modals modals({cancel()});
@@ -453,7 +455,7 @@ TEST_F(Window4Test, PrintButtonPrintsTheFieldAsEditedAndCancelPrintsNothing) {
         EXPECT_EQ(modals.answered(), 1u);
     }
     {
-        Modals modals({printTo(pdf)});
+        Modals modals({printTo(pdf, &hasFileField)});
         w->PushButton1_Action();
     }
     if (!hasFileField)
@@ -462,7 +464,7 @@ TEST_F(Window4Test, PrintButtonPrintsTheFieldAsEditedAndCancelPrintsNothing) {
 
     // A file that cannot be written: the operator is told.
     QString message;
-    Modals modals({printTo(dir.filePath(QStringLiteral("missing/printed.pdf"))),
+    Modals modals({printTo(dir.filePath(QStringLiteral("missing/printed.pdf")), &hasFileField),
                    expect<QMessageBox>([&](QMessageBox* box) {
                        message = box->text();
                        box->accept();
@@ -617,16 +619,7 @@ TEST_F(Window4Test, PrintToAFullDiskTellsTheOperatorAndKeepsTheOldPdf) {
         QTemporaryDir settings;
         SettingsIn isolated(settings.path());
         filefaults::DiskFull full(kRoomLeft);
-        Modals modals({expect<QPrintDialog>([&](QPrintDialog* d) {
-                           if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("filename"))) {
-                               hasFileField = true;
-                               edit->setText(pdf);
-                               d->accept();
-                           } else {
-                               d->reject();
-                           }
-                       }),
-                       readMessage(told, [&] { full.stop(); })});
+        Modals modals({printTo(pdf, &hasFileField), readMessage(told, [&] { full.stop(); })});
         w->PushButton1_Action();
         if (!hasFileField)
             GTEST_SKIP() << "this print dialog has no file field to print to";
