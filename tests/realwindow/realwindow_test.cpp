@@ -542,6 +542,21 @@ TEST_F(KeyboardSession, CapsLockNeverTurnsTheFailureKeyIntoASuccess) {
     ASSERT_NO_FATAL_FAILURE(answer("n"));
     ASSERT_NO_FATAL_FAILURE(nonAnswer("Caps_Lock"));
     ASSERT_NO_FATAL_FAILURE(answer("n"));
+
+    // Chosen under Caps Lock, the failure key is kept as typed: N. Lower case n is
+    // still the failure key.
+    const std::string again = prefsWindow();
+    ASSERT_FALSE(again.empty()) << "Prefs opened no Preferences window";
+    ASSERT_TRUE(desk->geometry(again, &p));
+    ASSERT_NO_FATAL_FAILURE(clickAt(p, kFailKeyButton));
+    const std::string capture = desk->waitForWindow(kKeyTitle, 60s);
+    ASSERT_FALSE(capture.empty()) << "no key-capture dialog";
+    ASSERT_TRUE(desk->focus(capture));
+    ASSERT_TRUE(desk->key("n"));
+    ASSERT_TRUE(desk->waitForNoWindow(kKeyTitle, 60s)) << "n did not close the dialog";
+    ASSERT_NO_FATAL_FAILURE(closePrefsWithOk(again));
+    EXPECT_EQ(visible(childprocess::readFile(prefsPath)),
+              visible("PESTPREFS\t0\t100\t100\t121\t78\t1\t0\t1\t0\t0\t0\tENDOFFILE"));
     ASSERT_NO_FATAL_FAILURE(nonAnswer("Caps_Lock"));
     ASSERT_NO_FATAL_FAILURE(answer("n"));
 
