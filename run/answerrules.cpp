@@ -7,8 +7,10 @@ namespace answerrules {
 int decodeKey(const QString& keyText, int successkey, int failkey, bool successall, bool failall) {
     if (keyText.isEmpty())
         return -1;
-    const bool isSuccessKey = keyText == keys::textOfCode(successkey);
-    const bool isFailKey = keyText == keys::textOfCode(failkey);
+    // Letter case does not count: Caps Lock or Shift must neither silence the answer
+    // keys nor, with every other key a success, turn the failure key into one.
+    const bool isSuccessKey = keyText.compare(keys::textOfCode(successkey), Qt::CaseInsensitive) == 0;
+    const bool isFailKey = keyText.compare(keys::textOfCode(failkey), Qt::CaseInsensitive) == 0;
     if (successall && failall)
         return -1;
     if (successall)

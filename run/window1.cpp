@@ -488,10 +488,14 @@ bool Window1::eventFilter(QObject* watched, QEvent* e) {
 
 void Window1::keyPressEvent(QKeyEvent* e) {
     e->accept();
-    // A held key repeats: only its first press can be an answer. A key pressed while
-    // START or an answer was worked out, or during the wait, is dropped, whenever it
-    // arrives: the yield held it back, and it was never meant for the output shown now.
-    if (e->isAutoRepeat() || busy_ || keyGate_.pressedWhileBusy(e->timestamp()))
+    // A held key repeats: only its first press can be an answer. Every press is
+    // counted, also one dropped below, so that the key is known to be down. A key
+    // pressed while START or an answer was worked out, or during the wait, is dropped,
+    // whenever it arrives: the yield held it back, and it was never meant for the
+    // output shown now.
+    const bool newPress =
+        keysDown_.pressed(KeysDown::keyOf(e->nativeScanCode(), e->key()), e->timestamp(), e->isAutoRepeat());
+    if (!newPress || busy_ || keyGate_.pressedWhileBusy(e->timestamp()))
         return;
     const QString text = keys::keyText(e);
     if (text.isEmpty())
@@ -499,6 +503,17 @@ void Window1::keyPressEvent(QKeyEvent* e) {
     pressInHand_ = e->timestamp();
     Event_KeyDown(text);
     pressInHand_ = 0;
+}
+
+void Window1::keyReleaseEvent(QKeyEvent* e) {
+    e->accept();
+    keysDown_.released(KeysDown::keyOf(e->nativeScanCode(), e->key()), e->timestamp(), e->isAutoRepeat());
+}
+
+void Window1::focusOutEvent(QFocusEvent* e) {
+    // Keys let go from now on are released in the window that has the keyboard.
+    keysDown_.forgetAll();
+    QMainWindow::focusOutEvent(e);
 }
 
 bool Window1::Event_KeyDown(const QString& key) {

@@ -5,6 +5,7 @@
 #include "engine/citables.h"
 #include "engine/estimator.h"
 #include "prefs/window2.h"
+#include "run/keysdown.h"
 #include "run/keygate.h"
 
 #include <QDateTime>
@@ -165,6 +166,8 @@ class Window1 : public QMainWindow, public PrefsTarget {
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
     int stepnum = 0;
@@ -199,6 +202,8 @@ class Window1 : public QMainWindow, public PrefsTarget {
     // Keys held back while busy may arrive at any later event: they are judged by
     // when they were pressed, against the program's steady clock in milliseconds.
     KeyGate keyGate_;
+    // Which keys are down: a held key is one answer, however its repeats arrive.
+    KeysDown keysDown_;
     std::function<std::int64_t()> inputClock_;
     // The time of press of the key being handled, while Event_KeyDown runs for it.
     std::uint64_t pressInHand_ = 0;

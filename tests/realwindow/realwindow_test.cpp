@@ -478,6 +478,94 @@ TEST_F(KeyboardSession, KeysWithoutTextAnswerAndAreCaptured) {
     ASSERT_NO_FATAL_FAILURE(quit());
 }
 
+// A finger resting on a key, or a foot switch held down: the server repeats the key
+// while it is down, as a release and a press that share one time stamp, and Qt does
+// not flag every such press as a repeat. However the repeats arrive, the key is one
+// answer. The fault this guards against came and went, so the hold is tried several
+// times in one run.
+TEST_F(KeyboardSession, AKeyHeldDownIsOneAnswer) {
+    ASSERT_NO_FATAL_FAILURE(startTool());
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_NO_FATAL_FAILURE(pressAndWatch(kStart, kBigNumber, "START"));
+
+    constexpr int kTrials = 6;
+    std::vector<int> expected;
+    for (int trial = 1; trial <= kTrials; ++trial) {
+        const Pixels before = settled(kHistory);
+        ASSERT_TRUE(desk->focus(mainWindow));
+        ASSERT_TRUE(desk->holdKey("y", 2500));
+        ASSERT_TRUE(changes(kHistory, before, 60s)) << "holding y brought no history row, trial " << trial;
+        ASSERT_NO_FATAL_FAILURE(answer("n")) << "trial " << trial;
+        expected.insert(expected.end(), {1, 0});
+    }
+
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(saveReport(temp.file("held.txt"), &saved));
+    const std::vector<int> given = responsesIn(saved);
+    // Each trial is the answers up to and including its failure.
+    int trials = 0, wrong = 0;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        if (given[i] != 0)
+            continue;
+        ++trials;
+        if (i - from != 1)
+            ++wrong;
+        from = i + 1;
+    }
+    std::cout << "held-key trials with other than one answer for the held key: " << wrong << " of " << trials
+              << "\n";
+    EXPECT_EQ(given, expected) << visible(saved);
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
+// Caps Lock turns the text of n into "N". With every other key a success, that must
+// not make the failure key a success; a held key without text is one answer too.
+TEST_F(KeyboardSession, CapsLockNeverTurnsTheFailureKeyIntoASuccess) {
+    ASSERT_NO_FATAL_FAILURE(startTool());
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+
+    const std::string prefs = prefsWindow();
+    ASSERT_FALSE(prefs.empty()) << "Prefs opened no Preferences window";
+    Rect p;
+    ASSERT_TRUE(desk->geometry(prefs, &p));
+    ASSERT_NO_FATAL_FAILURE(clickAt(p, kSuccessAllBox));
+    ASSERT_NO_FATAL_FAILURE(closePrefsWithOk(prefs));
+    EXPECT_EQ(visible(childprocess::readFile(prefsPath)),
+              visible("PESTPREFS\t0\t100\t100\t121\t110\t1\t0\t1\t0\t0\t0\tENDOFFILE"));
+
+    ASSERT_NO_FATAL_FAILURE(pressAndWatch(kStart, kBigNumber, "START"));
+    const Pixels before = settled(kHistory);
+    ASSERT_TRUE(desk->focus(mainWindow));
+    ASSERT_TRUE(desk->holdKey("Next", 2500)); // Page Down
+    ASSERT_TRUE(changes(kHistory, before, 60s)) << "holding Page Down brought no history row";
+    ASSERT_NO_FATAL_FAILURE(answer("n"));
+    ASSERT_NO_FATAL_FAILURE(nonAnswer("Caps_Lock"));
+    ASSERT_NO_FATAL_FAILURE(answer("n"));
+
+    // Chosen under Caps Lock, the failure key is kept as typed: N. Lower case n is
+    // still the failure key.
+    const std::string again = prefsWindow();
+    ASSERT_FALSE(again.empty()) << "Prefs opened no Preferences window";
+    ASSERT_TRUE(desk->geometry(again, &p));
+    ASSERT_NO_FATAL_FAILURE(clickAt(p, kFailKeyButton));
+    const std::string capture = desk->waitForWindow(kKeyTitle, 60s);
+    ASSERT_FALSE(capture.empty()) << "no key-capture dialog";
+    ASSERT_TRUE(desk->focus(capture));
+    ASSERT_TRUE(desk->key("n"));
+    ASSERT_TRUE(desk->waitForNoWindow(kKeyTitle, 60s)) << "n did not close the dialog";
+    ASSERT_NO_FATAL_FAILURE(closePrefsWithOk(again));
+    EXPECT_EQ(visible(childprocess::readFile(prefsPath)),
+              visible("PESTPREFS\t0\t100\t100\t121\t78\t1\t0\t1\t0\t0\t0\tENDOFFILE"));
+    ASSERT_NO_FATAL_FAILURE(nonAnswer("Caps_Lock"));
+    ASSERT_NO_FATAL_FAILURE(answer("n"));
+
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(saveReport(temp.file("caps-lock.txt"), &saved));
+    EXPECT_EQ(responsesIn(saved), (std::vector<int>{1, 0, 0, 0})) << visible(saved);
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -132,6 +132,12 @@ bool Desktop::focus(const std::string& window) const {
 
 bool Desktop::key(const std::string& keysym) const { return tool({"xdotool", "key", keysym}).exitCode == 0; }
 
+bool Desktop::holdKey(const std::string& keysym, int heldMs) const {
+    const std::string seconds = std::to_string(heldMs / 1000) + "." + std::to_string(heldMs % 1000 / 100) +
+                                std::to_string(heldMs % 100 / 10) + std::to_string(heldMs % 10);
+    return tool({"xdotool", "keydown", keysym, "sleep", seconds, "keyup", keysym}).exitCode == 0;
+}
+
 bool Desktop::keys(const std::vector<std::string>& keysyms, int delayMs) const {
     std::vector<std::string> argv{"xdotool", "key", "--delay", std::to_string(delayMs)};
     argv.insert(argv.end(), keysyms.begin(), keysyms.end());

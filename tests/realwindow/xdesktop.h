@@ -58,6 +58,9 @@ public:
     bool focus(const std::string& window) const;
     // One key by its X keysym name: "y", "Return".
     bool key(const std::string& keysym) const;
+    // Holds a key down for `heldMs`, as a finger resting on it or a foot switch does
+    // (the server repeats it meanwhile), then lets it go.
+    bool holdKey(const std::string& keysym, int heldMs) const;
     // Several keys, one after the other, `delayMs` apart.
     bool keys(const std::vector<std::string>& keysyms, int delayMs) const;
     // Moves the pointer, waiting until the server has moved it.

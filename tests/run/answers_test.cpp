@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -350,18 +352,24 @@ class HeldKeys : public Answers {
         Window1TestProbe::setInputClock(*w, [] { return nowMs(); });
     }
     static std::int64_t nowMs() { return static_cast<std::int64_t>(FakeClock::now * 1000.0 / 60.0); }
-    // A key pressed at `stamp`, handed to the window now (the whole handler runs).
-    void deliver(char c, std::int64_t stamp) {
-        QKeyEvent e(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar::fromLatin1(c)));
-        e.setTimestamp(static_cast<quint64>(stamp));
-        QCoreApplication::sendEvent(w, &e);
-    }
-    // A key pressed at `stamp` that reaches the window only once the event loop runs.
-    void hold(char c, std::int64_t stamp) {
-        auto* e = new QKeyEvent(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier,
-                                QString(QChar::fromLatin1(c)));
+    static QKeyEvent* keyEvent(QEvent::Type type, char c, std::int64_t stamp) {
+        auto* e = new QKeyEvent(type, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar::fromLatin1(c)));
         e->setTimestamp(static_cast<quint64>(stamp));
-        QCoreApplication::postEvent(w, e);
+        return e;
+    }
+    // A key pressed and let go at `stamp`, handed to the window now (the whole handler
+    // runs).
+    void deliver(char c, std::int64_t stamp) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            std::unique_ptr<QKeyEvent> e(keyEvent(type, c, stamp));
+            QCoreApplication::sendEvent(w, e.get());
+        }
+    }
+    // A key pressed and let go at `stamp` that reaches the window only once the event
+    // loop runs.
+    void hold(char c, std::int64_t stamp) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(w, keyEvent(type, c, stamp));
     }
 };
 
@@ -425,6 +433,140 @@ TEST_F(HeldKeys, PressedDuringStartsEstimateNeverAnswerLater) {
     deliver('n', nowMs());
     EXPECT_EQ(w->answerCount(), 1);
     EXPECT_EQ(w->est.thevariable1[3], 0.0);
+}
+
+// A key held down. X repeats it from about 660 ms after the press, every 40 ms, as a
+// release and a press with one stamp; Qt flags most such pairs as repeats, but not a
+// pair that reached it in two reads. Events here carry the key's scan code, as X's do.
+class HeldDown : public HeldKeys {
+  protected:
+    struct Key {
+        quint32 scan;
+        int qtKey;
+        const char* text;
+    };
+    static constexpr Key kY{29, Qt::Key_Y, "y"};
+    static constexpr Key kOne{10, Qt::Key_1, "1"};
+    static constexpr Key kExclam{10, Qt::Key_Exclam, "!"}; // the same key with Shift
+    static constexpr Key kShift{50, Qt::Key_Shift, ""};
+    static constexpr Key kHome{110, Qt::Key_Home, ""};
+
+    void send(QEvent::Type type, const Key& k, std::int64_t stamp, bool flagged = false) {
+        QKeyEvent e(type, k.qtKey, Qt::NoModifier, k.scan, 0, 0, QString::fromLatin1(k.text), flagged);
+        e.setTimestamp(static_cast<quint64>(stamp));
+        QCoreApplication::sendEvent(w, &e);
+    }
+    // Moves the clock on to `ms`, unless it is there already.
+    static void at(std::int64_t ms) { FakeClock::now = std::max(FakeClock::now, ms * 60.0 / 1000.0 + 0.5); }
+    // The repeats of a key held from `down` until `up`; every third pair flagged.
+    void repeatsOf(const Key& k, std::int64_t down, std::int64_t up) {
+        int i = 0;
+        for (std::int64_t t = down + 660; t < up; t += 40, ++i) {
+            at(t);
+            send(QEvent::KeyRelease, k, t, i % 3 == 0);
+            send(QEvent::KeyPress, k, t, i % 3 == 0);
+        }
+    }
+    QString responses() const {
+        QString r;
+        for (const QString& row : w->historyText().split(QLatin1Char('\r'), Qt::SkipEmptyParts))
+            r.prepend(row.mid(12, 1));
+        return r;
+    }
+};
+
+TEST_F(HeldDown, AKeyHeldForSecondsIsOneAnswerAndTheNextPressAnother) {
+    startMethod(1);
+    const std::int64_t down = nowMs();
+    send(QEvent::KeyPress, kY, down);
+    ASSERT_EQ(w->answerCount(), 1);
+    repeatsOf(kY, down, down + 2500);
+    send(QEvent::KeyRelease, kY, nowMs());
+    EXPECT_EQ(w->answerCount(), 1);
+    // Pressed again once it is up: a new answer.
+    at(nowMs() + 150);
+    const std::int64_t again = nowMs();
+    send(QEvent::KeyPress, kY, again);
+    EXPECT_EQ(w->answerCount(), 2);
+    repeatsOf(kY, again, again + 1000);
+    send(QEvent::KeyRelease, kY, nowMs());
+    EXPECT_EQ(responses(), QStringLiteral("11"));
+}
+
+// A foot switch sends a key without text; held, it repeats like any other.
+TEST_F(HeldDown, AHeldKeyWithoutTextIsOneAnswer) {
+    w->successall = true;
+    startMethod(1);
+    const std::int64_t down = nowMs();
+    send(QEvent::KeyPress, kHome, down);
+    repeatsOf(kHome, down, down + 2500);
+    send(QEvent::KeyRelease, kHome, nowMs());
+    EXPECT_EQ(w->answerCount(), 1);
+}
+
+// Repeats that came while the answer was worked out or waited for are held back by
+// the yield and arrive, releases and presses in order, after it.
+TEST_F(HeldDown, RepeatsHeldBackDuringTheWaitAreNoAnswer) {
+    startMethod(1);
+    const std::int64_t down = nowMs();
+    int pauses = 0;
+    FakeClock::onPause = [&] {
+        // A short repeat delay: the pairs begin inside the wait.
+        if (++pauses % 6 == 0) {
+            for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                auto* e = new QKeyEvent(type, kY.qtKey, Qt::NoModifier, kY.scan, 0, 0, QStringLiteral("y"));
+                e->setTimestamp(static_cast<quint64>(nowMs()));
+                QCoreApplication::postEvent(w, e);
+            }
+        }
+    };
+    send(QEvent::KeyPress, kY, down);
+    FakeClock::onPause = nullptr;
+    QTest::qWait(20);
+    EXPECT_EQ(w->answerCount(), 1);
+    at(nowMs() + 40);
+    send(QEvent::KeyRelease, kY, nowMs());
+    send(QEvent::KeyPress, kY, nowMs());
+    EXPECT_EQ(w->answerCount(), 1);
+    at(nowMs() + 100);
+    send(QEvent::KeyRelease, kY, nowMs());
+    at(nowMs() + 100);
+    send(QEvent::KeyPress, kY, nowMs());
+    EXPECT_EQ(w->answerCount(), 2);
+}
+
+// Shift pressed while 1 is held: the repeats and the release come as "!", but it is
+// the same key, up once it is let go.
+TEST_F(HeldDown, AKeyIsThePhysicalKeyWhateverItsTextBecomes) {
+    w->successall = true;
+    startMethod(1);
+    const std::int64_t down = nowMs();
+    send(QEvent::KeyPress, kOne, down);
+    at(down + 300);
+    send(QEvent::KeyPress, kShift, nowMs());
+    repeatsOf(kExclam, down, down + 1500);
+    send(QEvent::KeyRelease, kExclam, nowMs());
+    at(nowMs() + 100);
+    send(QEvent::KeyRelease, kShift, nowMs());
+    EXPECT_EQ(w->answerCount(), 1);
+    at(nowMs() + 200);
+    send(QEvent::KeyPress, kOne, nowMs());
+    EXPECT_EQ(w->answerCount(), 2);
+}
+
+// A key down when the window lost the keyboard is let go in another window; back
+// here, its next press is an answer.
+TEST_F(HeldDown, AKeyLetGoInAnotherWindowIsUpAgain) {
+    startMethod(1);
+    send(QEvent::KeyPress, kY, nowMs());
+    ASSERT_EQ(w->answerCount(), 1);
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(w, &out);
+    at(nowMs() + 2000);
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(w, &in);
+    send(QEvent::KeyPress, kY, nowMs());
+    EXPECT_EQ(w->answerCount(), 2);
 }
 
 TEST_F(Answers, AutoRepeatOfAHeldKeyIsNoAnswer) {

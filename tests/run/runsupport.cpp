@@ -14,6 +14,8 @@
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 SoundLog& soundLog() {
     static SoundLog log;
@@ -164,11 +166,20 @@ void RunTest::useTestKeysAndVolumes() {
     w->Slider3->setValue(73); // click
 }
 
+namespace {
+// Longer than the millisecond in which Qt stamps the keys that tests make.
+void nextKeyStamp() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+} // namespace
+
 void RunTest::press(int key, Qt::KeyboardModifiers mods) {
+    nextKeyStamp();
     QTest::keyClick(w->windowHandle(), static_cast<Qt::Key>(key), mods);
 }
 
 void RunTest::pressChar(char c) {
+    nextKeyStamp();
     QTest::keyClick(w->windowHandle(), c);
 }
 

@@ -98,7 +98,10 @@ class RunTest : public ::testing::Test {
     // Keys y / n and three volumes that tell the sounds apart.
     void useTestKeysAndVolumes();
 
-    // A key as the keyboard gives it to the active window.
+    // A key as the keyboard gives it to the active window: pressed and released. Qt
+    // stamps these in whole milliseconds, and the window takes a press stamped like
+    // the last release of its key for the window system's repeat of a held key, so
+    // each press waits until the stamp has moved on, as a finger's would have.
     void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
     void pressChar(char c);
     // 'y' and 'n' in turn from `keys`, e.g. "nyyn".

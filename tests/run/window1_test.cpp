@@ -340,14 +340,22 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyText,
                              return std::string(info.param.name);
                          });
 
-TEST_F(RunTest, LetterCaseCountsAsTyped) {
+// Caps Lock or Shift changes the text of a letter key, not the answer it gives.
+TEST_F(RunTest, LetterCaseDoesNotCount) {
     w->successkey = 'y';
     w->failkey = 'n';
     pressChar('Y');
-    EXPECT_EQ(w->answerCount(), 0);
+    pressChar('N');
     w->successkey = 'Y';
-    pressChar('Y');
-    EXPECT_EQ(w->answerCount(), 1);
+    pressChar('y');
+    // With every other key a success, the failure key in capitals stays a failure.
+    w->successall = true;
+    pressChar('N');
+    ASSERT_EQ(w->answerCount(), 4);
+    QString responses;
+    for (const QString& row : w->historyText().split(QLatin1Char('\r'), Qt::SkipEmptyParts))
+        responses.prepend(row.mid(12, 1));
+    EXPECT_EQ(responses, QStringLiteral("1010"));
 }
 
 TEST_F(RunTest, AltAloneDoesNotTakeTheKeysAway) {
