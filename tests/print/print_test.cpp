@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -200,9 +201,10 @@ class Modals {
     QPointer<QWidget> last_;
 };
 
-// Chooses the test's queue in the print dialog's printer list, then runs `afterChoice`
-// (which may do something to the print system), then presses Print.
-Modals::Step printOnQueue(bool* chosen, std::function<void()> beforePrint = {},
+// Chooses the test's queue in the print dialog's printer list, runs `beforePrint` (which
+// may set more in the dialog or do something to the print system), presses Print, and
+// runs `afterPrint` once the dialog has taken the settings.
+Modals::Step printOnQueue(bool* chosen, std::function<void(QPrintDialog*)> beforePrint = {},
                           std::function<void()> afterPrint = {}) {
     return [=](QWidget* w) {
         auto* d = qobject_cast<QPrintDialog*>(w);
@@ -216,7 +218,7 @@ Modals::Step printOnQueue(bool* chosen, std::function<void()> beforePrint = {},
         printers->setCurrentIndex(at);
         *chosen = true;
         if (beforePrint)
-            beforePrint();
+            beforePrint(d);
         d->accept();
         if (afterPrint)
             afterPrint();
@@ -338,8 +340,15 @@ class CupsPrint : public ::testing::Test {
 TEST_F(CupsPrint, ReportReachesTheQueueWholeInOrderAndNamed) {
     const QString text = reportOf(51);
     bool chosen = false;
+    bool copiesSet = false;
     std::size_t answered = 0;
-    Window4* w = printThroughWindow(text, {printOnQueue(&chosen)}, &answered);
+    auto twoCopies = [&](QPrintDialog* d) {
+        if (auto* copies = d->findChild<QSpinBox*>(QStringLiteral("copies"))) {
+            copies->setValue(2);
+            copiesSet = true;
+        }
+    };
+    Window4* w = printThroughWindow(text, {printOnQueue(&chosen, twoCopies)}, &answered);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(answered, 1u) << "the operator was shown a message";
     ASSERT_TRUE(cp::waitFor([] { return !capturedJobs().empty(); }, 120s))
@@ -353,7 +362,10 @@ TEST_F(CupsPrint, ReportReachesTheQueueWholeInOrderAndNamed) {
     EXPECT_EQ(nonEmptyLines(printed), nonEmptyLines(text));
     EXPECT_GE(printed.count(QLatin1Char('\f')), 2) << "expected two pages";
     EXPECT_EQ(cp::readFile(job + ".title"), "Output - Tuesday, March 4, 2025 10:15:30 AM");
-    EXPECT_EQ(cp::readFile(job + ".copies"), "1");
+    if (copiesSet)
+        EXPECT_EQ(cp::readFile(job + ".copies"), "2");
+    else
+        ADD_FAILURE() << "the print dialog has no copies field";
     EXPECT_EQ(w->text(), text);
 
     // Where the words stand on the page, in points from its top left corner: the
@@ -405,7 +417,7 @@ TEST_F(CupsPrint, PrintSystemGoneIsTold) {
     Told told;
     std::size_t answered = 0;
     // The scheduler ends while the dialog is open, just before Print is pressed.
-    Window4* w = printThroughWindow(text, {printOnQueue(&chosen, [] { gPrint->stop(); }), readMessage(&told)},
+    Window4* w = printThroughWindow(text, {printOnQueue(&chosen, [](QPrintDialog*) { gPrint->stop(); }), readMessage(&told)},
                                     &answered);
     const std::string restarted = gPrint->start();
     ASSERT_EQ(restarted, "");
