@@ -113,17 +113,11 @@ Window4::Window4()
     connect(pushButton3_, &QPushButton::clicked, this, &Window4::PushButton3_Action);
 }
 
-Window4* Window4::instance() {
-    return SingleInstance<Window4>::instance();
-}
+Window4* Window4::instance() { return SingleInstance<Window4>::instance(); }
 
-QString Window4::text() const {
-    return fromDocument(*editField1_->document());
-}
+QString Window4::text() const { return fromDocument(*editField1_->document()); }
 
-void Window4::setText(const QString& text) {
-    toDocument(editField1_, text);
-}
+void Window4::setText(const QString& text) { toDocument(editField1_, text); }
 
 QString Window4::jobName() const {
     return runStarted_.isEmpty() ? windowTitle() : windowTitle() + QStringLiteral(" - ") + runStarted_;
@@ -141,8 +135,8 @@ void Window4::PushButton1_Action() {
     // A printer that cannot be drawn on (an output file that cannot be written, a
     // print system that refused the job) would otherwise leave the operator waiting
     // for pages that never come. The field keeps the report for another try or a save.
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Output"),
-                    QStringLiteral("The report was not printed."), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Output"), QStringLiteral("The report was not printed."),
+                    QMessageBox::Ok, this);
     box.setInformativeText(error);
     box.exec();
 }
@@ -162,9 +156,7 @@ void Window4::PushButton2_Action() {
     box.exec();
 }
 
-void Window4::PushButton3_Action() {
-    close();
-}
+void Window4::PushButton3_Action() { close(); }
 
 void showReport(const QString& report, const QString& runStarted) {
     Window4* w = Window4::instance();

@@ -10,10 +10,11 @@ class QPrinter;
 class QPushButton;
 class QTextEdit;
 
-class Window4 : public QWidget {
+class Window4 : public QWidget
+{
     Q_OBJECT
 
-  public:
+public:
     // The open output window, or a new one when none is open.
     static Window4* instance();
 
@@ -32,12 +33,12 @@ class Window4 : public QWidget {
     QString jobName() const;
     void setRunStarted(const QString& runStarted) { runStarted_ = runStarted; }
 
-  public slots:
+public slots:
     void PushButton1_Action(); // Print
     void PushButton2_Action(); // Save
     void PushButton3_Action(); // Close
 
-  private:
+private:
     Window4();
     template <class T> friend class SingleInstance;
 
