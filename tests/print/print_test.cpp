@@ -121,6 +121,7 @@ class PrintSystem {
             << "    Allow all\n  </Limit>\n</Policy>\n";
         env_ = cp::currentEnvironment();
         env_["CUPS_SERVER"] = socket_;
+        env_["LC_ALL"] = "C"; // the commands' answers are read
         return {};
     }
 
@@ -129,10 +130,16 @@ class PrintSystem {
                 {cupsd_, "-f", "-c", dir_ + "/conf/cupsd.conf", "-s", dir_ + "/conf/cups-files.conf"}, env_,
                 dir_ + "/log/cupsd.out", dir_ + "/log/cupsd.out"))
             return daemon_.error();
-        if (!cp::waitFor([&] { return run({"lpstat", "-r"}).exitCode == 0; }, 60s, 100ms))
+        if (!cp::waitFor([&] { return answers(); }, 60s, 100ms))
             return "cupsd did not answer: " + cp::readFile(dir_ + "/log/cupsd.out") +
                    cp::readFile(dir_ + "/log/error_log");
         return {};
+    }
+
+    // Whether the scheduler answers a request (lpstat -r ends with 0 either way).
+    bool answers() {
+        const cp::Output o = run({"lpstat", "-r"});
+        return o.exitCode == 0 && o.out == "scheduler is running\n";
     }
 
     // Stops the scheduler and waits for its end.
@@ -273,7 +280,7 @@ std::string pdfText(const std::string& pdf, const std::vector<std::string>& extr
     return cp::run(argv).out;
 }
 
-// The jobs the backend has been given, by job number.
+// The jobs the backend has been given, each as its path without ".pdf".
 std::vector<std::string> capturedJobs() {
     std::vector<std::string> jobs;
     const cp::Output o = cp::run({"find", gPrint->jobsDir(), "-name", "*.pdf"});
@@ -442,7 +449,7 @@ TEST_F(CupsPrint, FrozenPrintSystemIsToldAfterABoundedWait) {
     ASSERT_TRUE(chosen);
     EXPECT_EQ(answered, 2u);
     // Once the scheduler answers again it has dealt with what was sent before.
-    ASSERT_TRUE(cp::waitFor([] { return gPrint->run({"lpstat", "-r"}).exitCode == 0; }, 120s));
+    ASSERT_TRUE(cp::waitFor([] { return gPrint->answers(); }, 120s));
     expectRefused(told, w, text);
     EXPECT_TRUE(told.detail.contains(QStringLiteral("did not answer"))) << told.detail.toStdString();
 }
