@@ -55,7 +55,10 @@ TEST_F(Window4Face, FieldShowsTheSystemsCourierAtTwelvePixels) {
         GTEST_SKIP() << "fc-match (fontconfig) is not installed";
     showReport(QString());
     const QFontInfo shown(Window4::instance()->EditField1()->font());
-    EXPECT_EQ(shown.family().toStdString(), expected.toStdString());
+    // Qt adds the foundry ("Nimbus Mono PS [urw]") when two foundries make the family.
+    QString family = shown.family();
+    family.remove(QRegularExpression(QStringLiteral(" \\[[^\\]]*\\]$")));
+    EXPECT_EQ(family.toStdString(), expected.toStdString());
     EXPECT_EQ(shown.pixelSize(), 12);
     EXPECT_TRUE(shown.fixedPitch());
 }
