@@ -4,6 +4,7 @@
 #include "app/instance.h"
 #include "app/savefile.h"
 #include "app/ticks.h"
+#include "cupsjob.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextBlock>
@@ -117,16 +119,22 @@ QString Window4::text() const { return fromDocument(*editField1_->document()); }
 
 void Window4::setText(const QString& text) { toDocument(editField1_, text); }
 
+QString Window4::jobName() const {
+    return runStarted_.isEmpty() ? windowTitle() : windowTitle() + QStringLiteral(" - ") + runStarted_;
+}
+
 void Window4::PushButton1_Action() {
     QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobName());
     QPrintDialog dialog(&printer);
     if (dialog.exec() != QDialog::Accepted)
         return;
     QString error;
     if (printText(printer, text(), &error))
         return;
-    // A printer that cannot be drawn on (an output file that cannot be written, say)
-    // would otherwise leave the operator waiting for pages that never come.
+    // A printer that cannot be drawn on (an output file that cannot be written, a
+    // print system that refused the job) would otherwise leave the operator waiting
+    // for pages that never come. The field keeps the report for another try or a save.
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Output"), QStringLiteral("The report was not printed."),
                     QMessageBox::Ok, this);
     box.setInformativeText(error);
@@ -150,12 +158,13 @@ void Window4::PushButton2_Action() {
 
 void Window4::PushButton3_Action() { close(); }
 
-void showReport(const QString& report) {
+void showReport(const QString& report, const QString& runStarted) {
     Window4* w = Window4::instance();
     w->show();
     w->raise();
     w->activateWindow();
     w->setText(report);
+    w->setRunStarted(runStarted);
 }
 
 namespace {
@@ -207,6 +216,61 @@ bool drawPages(QPagedPaintDevice& printer, const QString& text) {
     return painter.end();
 }
 
+// The pages as a PDF in memory, laid out as `printer` would lay them out.
+bool drawPdf(const QPrinter& printer, const QString& text, QByteArray* out) {
+    QBuffer buffer(out);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    pdf.setPdfVersion(printer.pdfVersion());
+    pdf.setResolution(printer.resolution());
+    pdf.setPageLayout(printer.pageLayout());
+    pdf.setTitle(printer.docName());
+    pdf.setCreator(printer.creator());
+    return drawPages(pdf, text);
+}
+
+// The job options that the print dialog set on `printer`, as Qt's own CUPS printing
+// sends them: paper, copies, collation, sides, orientation, and the options of the
+// dialog's CUPS pages (page range, pages per sheet, banners, hold, priority, the
+// printer's own settings).
+cupsjob::Options jobOptions(QPrinter& printer) {
+    cupsjob::Options o;
+    const QPageLayout layout = printer.pageLayout();
+    const bool landscape = layout.orientation() == QPageLayout::Landscape;
+    o.emplaceBack("media", layout.pageSize().key().toLocal8Bit());
+    const int copies = printer.copyCount();
+    if (copies > 1) {
+        o.emplaceBack("copies", QByteArray::number(copies));
+        if (printer.collateCopies())
+            o.emplaceBack("Collate", "True");
+    }
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        o.emplaceBack("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        o.emplaceBack("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        o.emplaceBack("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        o.emplaceBack("sides", "two-sided-short-edge");
+        break;
+    }
+    if (landscape)
+        o.emplaceBack("landscape", "");
+    // Qt's CUPS print engine keeps these as name, value, name, value... under a
+    // property key of its own that it does not publish.
+    constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    if (QPrintEngine* engine = printer.printEngine()) {
+        const QStringList pairs = engine->property(kCupsOptions).toStringList();
+        for (int i = 0; i + 1 < pairs.size(); i += 2)
+            o.emplaceBack(pairs[i].toLocal8Bit(), pairs[i + 1].toLocal8Bit());
+    }
+    return o;
+}
+
 } // namespace
 
 bool printText(QPrinter& printer, const QString& text, QString* error) {
@@ -216,22 +280,30 @@ bool printText(QPrinter& printer, const QString& text, QString* error) {
         // Qt's own PDF output truncates the file first and ignores failed writes, so
         // that a full disk leaves an empty PDF and says nothing. The PDF is made in
         // memory with the printer's page settings and then saved like any other file.
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter pdf(&buffer);
-        pdf.setPdfVersion(printer.pdfVersion());
-        pdf.setResolution(printer.resolution());
-        pdf.setPageLayout(printer.pageLayout());
-        pdf.setTitle(printer.docName());
-        pdf.setCreator(printer.creator());
-        if (!drawPages(pdf, text)) {
+        QByteArray pdf;
+        if (!drawPdf(printer, text, &pdf)) {
             why = QStringLiteral("The PDF could not be made.");
         } else {
-            const SaveFileResult saved = saveFile(file, buffer.data());
+            const SaveFileResult saved = saveFile(file, pdf);
             if (saved.ok)
                 return true;
             why = QStringLiteral("\"%1\" could not be written: %2.")
                       .arg(QDir::toNativeSeparators(file), saved.error);
+        }
+    } else if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty()) {
+        // Qt's CUPS printing submits the job inside QPainter::end(), says nothing when
+        // the print system refuses it and may wait minutes for one that hangs. The
+        // pages are made here and handed over by the tool itself, every step checked
+        // and every wait bounded.
+        QByteArray pdf;
+        if (!drawPdf(printer, text, &pdf)) {
+            why = QStringLiteral("The pages could not be made.");
+        } else {
+            const cupsjob::Result sent =
+                cupsjob::submitPdf(printer.printerName(), printer.docName(), jobOptions(printer), pdf);
+            if (sent.ok)
+                return true;
+            why = sent.error;
         }
     } else if (!drawPages(printer, text)) {
         why = QStringLiteral("The printer could not be used.");

@@ -721,7 +721,7 @@ void Window1::Canvas1_Paint(QPainter& g) {
 
 void Window1::PushButton4_Action() {
     myoutput = report::buildReport(mydate, mytime, selectedMethods(), EditField5->text(), historyText_);
-    showReport(myoutput);
+    showReport(myoutput, QStringList{mydate, mytime}.join(QLatin1Char(' ')).trimmed());
 }
 
 // ---------------------------------------------------------------------------

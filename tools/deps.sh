@@ -4,7 +4,8 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
       qt6-base-dev qt6-multimedia-dev fonts-liberation
       xvfb xauth xdotool pulseaudio pulseaudio-utils imagemagick
-      espeak-ng sox poppler-utils desktop-file-utils locales)
+      espeak-ng sox poppler-utils desktop-file-utils locales
+      libcups2-dev cups-daemon cups-client)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

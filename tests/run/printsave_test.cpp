@@ -104,4 +104,36 @@ INSTANTIATE_TEST_SUITE_P(
         MethodCase{"none", {false, false, false, false}, ""}),
     [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
 
+// The report's print job is named after the output window and the START of the run,
+// so that the operator can find it in the printer's queue.
+class PrintJobName : public RunTest {
+  protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        useTestKeysAndVolumes();
+        Window1TestProbe::setClock(*w, [] { return kStartedAt; });
+    }
+    void TearDown() override {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (qobject_cast<Window4*>(t))
+                t->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RunTest::TearDown();
+    }
+};
+
+TEST_F(PrintJobName, WindowTitleAndTheRunsStart) {
+    click(w->PushButton4);
+    EXPECT_EQ(Window4::instance()->jobName(), QStringLiteral("Output")) << "before the first START";
+
+    selectMethod(1);
+    click(w->PushButton1);
+    answer("ny");
+    click(w->PushButton4);
+    const QLocale locale = QLocale::system();
+    EXPECT_EQ(Window4::instance()->jobName(),
+              QStringLiteral("Output - ") + locale.toString(kStartedAt.date(), QLocale::LongFormat) +
+                  QLatin1Char(' ') + locale.toString(kStartedAt.time(), QLocale::LongFormat));
+}
+
 } // namespace
