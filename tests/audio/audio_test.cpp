@@ -572,10 +572,14 @@ TEST_F(NullSink, TheSignalToneSoundsOnceAtEachLevel) {
         rec.stop();
         const std::vector<double> played = playsOf("ding2");
         ASSERT_EQ(played.size(), 3u) << "three levels";
-        for (int level = 0; level < 3; ++level)
-            EXPECT_NEAR(played[static_cast<std::size_t>(level)],
-                        answers[static_cast<std::size_t>(run.levelAnswers[level] - 1)].at, 1.0)
-                << "the tone of level " << level + 1 << " belongs to answer " << run.levelAnswers[level];
+        // Each tone was played by its level's answer: after that answer's click and
+        // before the next answer's.
+        for (int level = 0; level < 3; ++level) {
+            const auto k = static_cast<std::size_t>(run.levelAnswers[level] - 1);
+            const double tone = played[static_cast<std::size_t>(level)];
+            EXPECT_TRUE(tone >= answers[k].at && (k + 1 == answers.size() || tone < answers[k + 1].at))
+                << "the tone of level " << level + 1 << " belongs to answer " << k + 1;
+        }
         expectHeardAsPlayed(burstsIn(s, kRate / 4), played, "tone");
         if (HasFailure()) {
             rec.keep("TheSignalToneSoundsOnceAtEachLevel-method" + std::to_string(run.method));
