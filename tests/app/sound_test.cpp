@@ -14,6 +14,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 const QString kResources = QStringLiteral(PEST_SOURCE_RESOURCES);
@@ -297,6 +299,16 @@ TEST_F(MixerSound, ANewSoundStartsIdleOnAFreedChannel) {
         sound->play();
         sound->play();
         EXPECT_TRUE(sound->isPlaying()) << i;
+    }
+}
+
+// Opening the output leaves SIGINT and SIGTERM to the program: they still end it.
+TEST_F(MixerSound, LeavesTheStopSignalsAlone) {
+    ASSERT_NE(loadSound(QDir(kResources).filePath(QStringLiteral("s1"))), nullptr);
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
     }
 }
 
