@@ -29,9 +29,8 @@ State& state() {
 const char* const kSoundNames[12] = {"s0", "s1", "s2", "s3", "s4",    "s5",
                                      "s6", "s7", "s8", "s9", "Click", "ding2"};
 
-// Qt Multimedia's own caches die with the program's other globals, in an order of
-// their own; a QSoundEffect destroyed after them crashes. So the sounds go when the
-// application object goes, if nothing released them before.
+// The sounds go when the application object goes, if nothing released them before:
+// the exit clean-up, done while the program's other globals still stand.
 void releaseWithTheApplication() {
     static bool registered = false;
     if (!registered && QCoreApplication::instance()) {
@@ -49,7 +48,7 @@ Sound* sound(int index) {
         if (!dir.isEmpty()) {
             const QString path = QDir(dir).filePath(QString::fromLatin1(kSoundNames[index]));
             if (QFileInfo(path).isFile())
-                c.permaSound = state().loader ? state().loader(path) : loadQtSound(path);
+                c.permaSound = state().loader ? state().loader(path) : loadSound(path);
         }
     }
     return c.permaSound.get();

@@ -15,7 +15,7 @@ namespace resources {
 QString folder();
 // Tests point the accessors elsewhere; an empty text restores the default lookup.
 void setFolder(const QString& path);
-// Tests replace how sounds are opened; an empty loader restores Qt Multimedia.
+// Tests replace how sounds are opened; an empty loader restores loadSound().
 void setSoundLoader(SoundLoader loader);
 // Forgets every cached resource (tests only: the tool keeps them for its life).
 void resetCache();

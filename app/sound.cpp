@@ -3,9 +3,14 @@
 #include "ticks.h"
 
 #include <QFile>
-#include <QSoundEffect>
-#include <QUrl>
 #include <QtEndian>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <dlfcn.h>
 
 double wavDurationSeconds(const QString& path) {
     QFile f(path);
@@ -31,10 +36,16 @@ double wavDurationSeconds(const QString& path) {
             const QByteArray fmt = f.read(qMin<quint32>(size, 64));
             if (fmt.size() < 16)
                 return -1;
-            // Integer PCM, IEEE float, or either of them in the extensible layout:
-            // what QSoundEffect plays. A compressed clip would never sound.
-            const quint16 tag = qFromLittleEndian<quint16>(fmt.constData());
-            if (tag != 1 && tag != 3 && tag != 0xFFFE)
+            // Integer PCM or IEEE float, also in the extensible layout, whose real
+            // format is the first two bytes of its sub-format at offset 24. SDL would
+            // decode some compressed formats too, but the tool's clips are plain.
+            quint16 tag = qFromLittleEndian<quint16>(fmt.constData());
+            if (tag == 0xFFFE) {
+                if (fmt.size() < 40)
+                    return -1;
+                tag = qFromLittleEndian<quint16>(fmt.constData() + 24);
+            }
+            if (tag != 1 && tag != 3)
                 return -1;
             byteRate = qFromLittleEndian<quint32>(fmt.constData() + 8);
             haveFormat = byteRate > 0;
@@ -50,35 +61,160 @@ double wavDurationSeconds(const QString& path) {
 }
 
 namespace {
-class QtSound final : public Sound {
+
+// Each sound plays on a mixer channel of its own, so that a channel's end is that
+// sound's end. The mixer calls channelFinished (on its audio thread while it mixes,
+// or on the GUI thread when a channel is halted) once for every play that ends,
+// however it ends: run out, halted, or replaced by the next play.
+constexpr int kMaxChannels = 64;
+std::array<std::atomic<unsigned>, kMaxChannels> gFinished{};
+
+void SDLCALL channelFinished(int channel) {
+    if (channel >= 0 && channel < kMaxChannels)
+        gFinished[static_cast<std::size_t>(channel)].fetch_add(1, std::memory_order_release);
+}
+
+// alsa-lib prints every failed step of opening a device that is not there, a dozen
+// lines on a machine without sound card; SDL tries ALSA when no audio server answers.
+extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+    // The library stays loaded: SDL opens this same one, and the handler must stay set.
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa)
+        return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(ignoreAlsaError);
+}
+
+struct Output {
+    enum class State { Untried, Open, None };
+    State state = State::Untried;
+    std::array<bool, kMaxChannels> taken{};
+};
+
+Output& output() {
+    static Output o;
+    return o;
+}
+
+bool outputIsOpen() {
+    Output& o = output();
+    if (o.state != Output::State::Untried)
+        return o.state == Output::State::Open;
+    o.state = Output::State::None;
+    // SDL would otherwise turn SIGINT and SIGTERM into events that nobody reads, and
+    // the tool could no longer be stopped by them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "pest");
+    quietAlsa();
+    // 512 frames at 22050 Hz, 23 ms: the clips' own format, and a buffer short enough
+    // that a click sounds with the key.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
+        Mix_OpenAudioDevice(22050, AUDIO_S16SYS, 1, 512, nullptr, 0) != 0) {
+        std::fprintf(stderr, "pest: no sound output, the tool runs silently (%s)\n", SDL_GetError());
+        return false;
+    }
+    Mix_ChannelFinished(channelFinished);
+    o.state = Output::State::Open;
+    return true;
+}
+
+int takeChannel() {
+    Output& o = output();
+    for (int c = 0; c < kMaxChannels; ++c) {
+        if (o.taken[static_cast<std::size_t>(c)])
+            continue;
+        if (c >= Mix_AllocateChannels(-1) && Mix_AllocateChannels(c + 1) <= c)
+            return -1;
+        o.taken[static_cast<std::size_t>(c)] = true;
+        return c;
+    }
+    return -1;
+}
+
+class MixerSound final : public Sound {
   public:
-    QtSound(const QString& path, double seconds) : durationTicks_(seconds * 60.0) {
-        effect_.setSource(QUrl::fromLocalFile(path));
+    MixerSound(Mix_Chunk* chunk, int channel, double seconds)
+        : chunk_(chunk), channel_(channel), limitTicks_((seconds + 1.0) * 60.0),
+          ended_(gFinished[static_cast<std::size_t>(channel)].load(std::memory_order_acquire)) {}
+    ~MixerSound() override {
+        Mix_HaltChannel(channel_);
+        Mix_FreeChunk(chunk_);
+        output().taken[static_cast<std::size_t>(channel_)] = false;
     }
+    MixerSound(const MixerSound&) = delete;
+    MixerSound& operator=(const MixerSound&) = delete;
+
     void play() override {
-        effect_.play();
-        startedAt_ = ticks::now();
-        started_ = true;
+        // An earlier play of this clip ends here, so that the channel is idle while its
+        // volume changes: the mixer reads a playing channel's volume on its own thread.
+        Mix_HaltChannel(channel_);
+        Mix_Volume(channel_, (volume_ * MIX_MAX_VOLUME + 50) / 100);
+        if (Mix_PlayChannel(channel_, chunk_, 0) == channel_) {
+            ++plays_;
+            startedAt_ = ticks::now();
+        }
     }
-    bool isPlaying() const override { return started_ && ticks::now() - startedAt_ < durationTicks_; }
-    void setVolume(int volume) override {
-        volume_ = qBound(0, volume, 100);
-        effect_.setVolume(volume_ / 100.0);
+    bool isPlaying() const override {
+        // Unsigned: the counts may wrap, their difference does not.
+        const unsigned ended =
+            gFinished[static_cast<std::size_t>(channel_)].load(std::memory_order_acquire) - ended_;
+        return ended < plays_ && ticks::now() - startedAt_ < limitTicks_;
     }
+    void setVolume(int volume) override { volume_ = qBound(0, volume, 100); }
     int volume() const override { return volume_; }
 
   private:
-    QSoundEffect effect_;
-    double durationTicks_;
+    Mix_Chunk* chunk_;
+    int channel_;
+    double limitTicks_;
+    unsigned ended_; // the channel's count of ended plays before this sound had it
+    unsigned plays_ = 0;
     double startedAt_ = 0;
-    bool started_ = false;
     int volume_ = 100;
 };
+
+// A playable clip with no output to play it on.
+class SilentSound final : public Sound {
+  public:
+    void play() override {}
+    bool isPlaying() const override { return false; }
+    void setVolume(int volume) override { volume_ = qBound(0, volume, 100); }
+    int volume() const override { return volume_; }
+
+  private:
+    int volume_ = 100;
+};
+
 } // namespace
 
-std::unique_ptr<Sound> loadQtSound(const QString& path) {
+std::unique_ptr<Sound> loadSound(const QString& path) {
     const double seconds = wavDurationSeconds(path);
     if (seconds < 0)
         return nullptr;
-    return std::make_unique<QtSound>(path, seconds);
+    const QByteArray file = QFile::encodeName(path);
+    if (!outputIsOpen()) {
+        // The same test as with an output: whether SDL can decode the clip.
+        SDL_AudioSpec spec;
+        Uint8* samples = nullptr;
+        Uint32 length = 0;
+        if (!SDL_LoadWAV(file.constData(), &spec, &samples, &length))
+            return nullptr;
+        SDL_FreeWAV(samples);
+        return std::make_unique<SilentSound>();
+    }
+    // The header test above keeps anything but a WAV away from the mixer, which would
+    // otherwise take other formats too.
+    Mix_Chunk* chunk = Mix_LoadWAV(file.constData());
+    if (!chunk)
+        return nullptr;
+    const int channel = takeChannel();
+    if (channel < 0) {
+        Mix_FreeChunk(chunk);
+        return nullptr;
+    }
+    return std::make_unique<MixerSound>(chunk, channel, seconds);
 }

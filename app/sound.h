@@ -1,5 +1,6 @@
 // The one small interface through which the tool plays sounds, so that tests can
-// listen with a fake and the real tool plays through Qt Multimedia.
+// listen with a fake and the real tool plays through SDL_mixer. Every call is made on
+// the GUI thread; the mixer's own audio thread never calls into a Sound.
 #pragma once
 
 #include <QString>
@@ -10,9 +11,9 @@ class Sound {
   public:
     virtual ~Sound() = default;
     virtual void play() = 0;
-    // True while the clip sounds, false soon after it has ended.
+    // True from play() on while the clip sounds, false once it has ended.
     virtual bool isPlaying() const = 0;
-    // 0 to 100.
+    // 0 to 100, applied from the next play() on.
     virtual void setVolume(int volume) = 0;
     virtual int volume() const = 0;
 };
@@ -23,10 +24,25 @@ using SoundLoader = std::function<std::unique_ptr<Sound>(const QString& path)>;
 // Length of a WAV clip in seconds from its header (its data bytes over the format's
 // byte rate; a data chunk cut short counts what the file holds), or a negative value
 // when the file is not a WAV that can be played: not RIFF/WAVE, no usable format
-// chunk before the data, a compressed format, or a chunk that runs past the end.
+// chunk before the data, a compressed format (integer PCM and IEEE float only, also
+// in the extensible layout), or a chunk that runs past the end.
 double wavDurationSeconds(const QString& path);
 
-// Plays a WAV file through QSoundEffect. Qt's own playing flag lags a second or more
-// behind a real audio server and never clears without one, so whether the clip is
-// playing is decided from its duration since play() started it, on the tick clock.
-std::unique_ptr<Sound> loadQtSound(const QString& path);
+// Opens a WAV file for playing through SDL_mixer; nullptr when the file is missing or
+// is no WAV that wavDurationSeconds() and SDL both accept.
+//
+// The first load opens the audio output (the platform's audio server: PulseAudio, or
+// PipeWire through its PulseAudio interface) once for the process. When there is no
+// output, one line on standard error says so and every sound is silent: it plays
+// nothing and is never playing.
+//
+// A clip is playing from play() until the mixer has mixed its last sample, which the
+// mixer reports itself. Every later sound is mixed into the same stream behind that
+// sample, so no sound started after that moment can be heard over this one, whatever
+// the output's latency. An output that stops taking samples (its server hangs) would
+// keep the clip unfinished for ever; a clip is therefore taken as ended once a second
+// more than its length has passed since play(), on the tick clock.
+//
+// The output is never closed: closing it waits for SDL's audio thread, which may be
+// blocked on a server that does not answer, and the program's end must not wait.
+std::unique_ptr<Sound> loadSound(const QString& path);

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the benchmarks in a Release tree and prints every figure of bench/README.md:
 # the estimator's, then the main window's without an audio server, then the fresh
-# starts again against a private PulseAudio null sink when pulseaudio is installed.
+# starts and the key-to-click latency against a private PulseAudio null sink when
+# pulseaudio is installed.
 # Usage: bench/run.sh [build-dir]   (default: build-bench beside this folder)
 set -eu
 
@@ -19,7 +20,7 @@ echo "== estimator (Google Benchmark, medians of 5 repetitions)"
 "$build/bench/estimator_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 # A runtime folder of our own keeps Qt quiet and any desktop's audio server out of reach.
-# Qt's and Qt Multimedia's messages ("No audio device detected") go to a file there and
+# Qt's messages and the one line about the missing sound output go to a file there and
 # are shown only when the harness fails.
 scratch=$(mktemp -d)
 pa_pid=
@@ -61,6 +62,11 @@ if command -v pulseaudio >/dev/null 2>&1; then
     if [ "$ready" = yes ]; then
         HOME="$pa" XDG_RUNTIME_DIR="$pa" "$build/bench/window_bench" fresh 2>"$pa/stderr.txt" || {
             cat "$pa/stderr.txt" >&2
+            exit 1
+        }
+        echo "== key press to click, recorded at the same null sink"
+        HOME="$pa" XDG_RUNTIME_DIR="$pa" "$build/bench/click_bench" 2>"$pa/click-stderr.txt" || {
+            cat "$pa/click-stderr.txt" >&2
             exit 1
         }
     else

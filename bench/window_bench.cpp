@@ -52,7 +52,7 @@ double clockSeconds(clockid_t id) {
 double wallSeconds() {
     return clockSeconds(CLOCK_MONOTONIC);
 }
-// CPU time of the whole process, all its threads (Qt Multimedia runs some).
+// CPU time of the whole process, all its threads (SDL mixes on one of its own).
 double cpuSeconds() {
     return clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }

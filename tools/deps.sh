@@ -2,7 +2,7 @@
 # Installs the Debian packages the tool, its tests and its resource script need, when any is missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-      qt6-base-dev qt6-multimedia-dev fonts-liberation
+      qt6-base-dev libsdl2-mixer-dev fonts-liberation
       xvfb xauth xdotool pulseaudio pulseaudio-utils imagemagick
       espeak-ng sox poppler-utils desktop-file-utils locales
       libcups2-dev cups-daemon cups-client)

@@ -46,9 +46,9 @@ check_wav() {
 # --- Spoken digits -----------------------------------------------------------
 # espeak-ng speaks the word; sox trims leading and trailing silence, fades the
 # first 3 ms and last 10 ms so the clip starts and ends without a click, pads it
-# with 5 ms of silence before and 300 ms after, and normalises the peak to -3 dB.
-# The trailing silence is there because Qt Multimedia over PulseAudio drops the
-# last 100-140 ms of a clip: what it drops must be silence, not the end of the word.
+# with 5 ms of silence before and after, and normalises the peak to -3 dB. No
+# longer silence follows the word: the spoken read-out starts the next digit when
+# the mixer has played this clip to its end, and silence there would only be a pause.
 words=(zero one two three four five six seven eight nine)
 for i in "${!words[@]}"; do
   raw="$work/raw$i.wav"
@@ -57,16 +57,16 @@ for i in "${!words[@]}"; do
   "${sox_q[@]}" "$raw" "${wav_fmt[@]}" "$work/trim$i.wav" \
     silence 1 0.005 0.5% reverse silence 1 0.005 0.5% reverse
   "${sox_q[@]}" "$work/trim$i.wav" "${wav_fmt[@]}" "$work/s$i" \
-    fade h 0.003 -0 0.01 pad 0.005 0.3 norm -3
+    fade h 0.003 -0 0.01 pad 0.005 0.005 norm -3
 done
 
 # --- Click -------------------------------------------------------------------
 # A 15 ms burst: a 2.5 kHz tone and a little noise under a steep decay, and the
-# same 300 ms of trailing silence as the digits, or the whole click could be dropped.
+# same 5 ms of trailing silence as the digits.
 "${sox_q[@]}" -n "${wav_fmt[@]}" "$work/click_tone.wav" synth 0.015 sine 2500
 "${sox_q[@]}" -n "${wav_fmt[@]}" "$work/click_noise.wav" synth 0.015 whitenoise vol 0.3
 "${sox_q[@]}" -m "$work/click_tone.wav" "$work/click_noise.wav" "${wav_fmt[@]}" "$work/Click" \
-  fade h 0.0005 -0 0.0145 norm -3 pad 0 0.3
+  fade h 0.0005 -0 0.0145 norm -3 pad 0 0.005
 
 # --- Ding ----------------------------------------------------------------------
 # An 880 Hz sine with a quieter octave partial that dies away sooner. A 4 ms
@@ -75,7 +75,7 @@ done
 "${sox_q[@]}" -n "${wav_fmt[@]}" "$work/ding_a.wav" synth 0.6 sine 880 fade l 0.004 -0 0.596
 "${sox_q[@]}" -n "${wav_fmt[@]}" "$work/ding_b.wav" synth 0.6 sine 1760 fade l 0.004 0.35 0.346 pad 0 0.25 vol 0.35
 "${sox_q[@]}" -m "$work/ding_a.wav" "$work/ding_b.wav" "${wav_fmt[@]}" "$work/ding2" \
-  trim 0 0.6 norm -3 pad 0 0.3
+  trim 0 0.6 norm -3 pad 0 0.005
 
 for f in s0 s1 s2 s3 s4 s5 s6 s7 s8 s9 Click ding2; do
   check_wav "$work/$f"

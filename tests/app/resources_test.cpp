@@ -177,7 +177,7 @@ TEST_F(Resources, ReleasedSoundsAreNone) {
 }
 
 // Without a folder set, the resources are found beside the binary, and the real
-// files open through Qt Multimedia.
+// files open through SDL_mixer.
 TEST(DefaultResources, AreBesideTheBinary) {
     resources::resetCache();
     resources::setFolder(QString());

@@ -1,5 +1,6 @@
 // WAV lengths from the header, on the tool's own clips and on damaged files, and the
-// Qt Multimedia sound whose playing time follows the tick clock.
+// SDL_mixer sound, played through SDL's dummy output (see main.cpp): a real mixer that
+// takes its samples at the real pace, with no audio server.
 #include "app/sound.h"
 #include "app/ticks.h"
 #include "printers.h"
@@ -9,8 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -37,6 +41,12 @@ QByteArray chunk(const char* id, const QByteArray& body) {
 // A "fmt " body: the format tag, then mono 8000 Hz, 16 bits.
 QByteArray fmtBody(quint16 tag = 1, quint32 byteRate = 16000) {
     return le16(tag) + le16(1) + le32(8000) + le32(byteRate) + le16(2) + le16(16);
+}
+// The extensible layout: the common fields, 22 more bytes, and the real format in the
+// first two bytes of the sub-format GUID.
+QByteArray extensible(quint16 inside) {
+    return fmtBody(0xFFFE) + le16(22) + le16(16) + le32(4) + le16(inside) +
+           QByteArray::fromHex("000000001000800000aa00389b71");
 }
 QByteArray riff(const QByteArray& chunks) {
     return "RIFF" + le32(static_cast<quint32>(4 + chunks.size())) + "WAVE" + chunks;
@@ -80,10 +90,14 @@ TEST_F(WavFiles, SkipsOtherChunksWithTheirPadByte) {
     EXPECT_DOUBLE_EQ(wavDurationSeconds(write(riff(chunk("LIST", QByteArray(5, 'x')) + QByteArray(1, '\0') +
                                                    chunk("fmt ", fmtBody()) + chunk("data", data)))),
                      1.0);
-    // A longer format block (WAVE_FORMAT_EXTENSIBLE), odd-sized, with its pad byte.
-    EXPECT_DOUBLE_EQ(wavDurationSeconds(write(riff(chunk("fmt ", fmtBody(0xFFFE) + QByteArray(23, '\0')) +
-                                                   QByteArray(1, '\0') + chunk("data", data)))),
-                     1.0);
+    // A longer format block (WAVE_FORMAT_EXTENSIBLE, PCM or float inside), odd-sized,
+    // with its pad byte.
+    for (quint16 inside : {1, 3})
+        EXPECT_DOUBLE_EQ(
+            wavDurationSeconds(write(riff(chunk("fmt ", extensible(inside) + QByteArray(1, 'x')) +
+                                          QByteArray(1, '\0') + chunk("data", data)))),
+            1.0)
+            << inside;
     EXPECT_DOUBLE_EQ(wavDurationSeconds(write(riff(chunk("fmt ", fmtBody(1) + QByteArray(80, '\0')) +
                                                    chunk("data", data.left(4000))))),
                      0.25);
@@ -133,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"shortFormat", riff(chunk("fmt ", fmtBody().left(8)) + chunk("data", kData))},
         DamagedCase{"zeroByteRate", riff(chunk("fmt ", fmtBody(1, 0)) + chunk("data", kData))},
         DamagedCase{"compressed", riff(chunk("fmt ", fmtBody(0x55)) + chunk("data", kData))},
+        DamagedCase{"compressedInsideExtensible", riff(chunk("fmt ", extensible(2)) + chunk("data", kData))},
+        DamagedCase{"extensibleCutShort", riff(chunk("fmt ", extensible(1).left(30)) + chunk("data", kData))},
         DamagedCase{"hugeChunk",
                     riff(chunk("junk", 0xFFFFFFFFu, {}) + chunk("fmt ", fmtBody()) + chunk("data", kData))},
         DamagedCase{"hugeOddChunkBeforeFormat", riff(chunk("junk", 0xFFFFFFFFu, QByteArray(8, '\0')) +
@@ -161,10 +177,10 @@ TEST_F(WavFiles, ManySmallChunksAreNoClip) {
 // leave it as it is; a damaged mark or format makes the file no clip.
 struct HeaderCase {
     const char* name;
-    int at;            // offset of the first byte changed
-    QByteArray bytes;  // what is written there
-    int cut;           // the file is cut to this many bytes; -1 keeps it whole
-    double expected;   // seconds, or -1 for "no playable clip"
+    int at;           // offset of the first byte changed
+    QByteArray bytes; // what is written there
+    int cut;          // the file is cut to this many bytes; -1 keeps it whole
+    double expected;  // seconds, or -1 for "no playable clip"
 };
 void PrintTo(const HeaderCase& c, std::ostream* os) {
     *os << c.name;
@@ -189,70 +205,115 @@ TEST_P(ChangedHeader, GivesTheOneRightAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, ChangedHeader,
-    ::testing::Values(HeaderCase{"unchanged", 0, {}, -1, 0.1},
-                      HeaderCase{"riffMark", 0, "RIFX", -1, -1},
-                      HeaderCase{"riffSizeIsNotRead", 4, le32(7), -1, 0.1},
-                      HeaderCase{"waveMark", 8, "WAVf", -1, -1},
-                      // An unknown chunk is skipped: the data then comes without a format.
-                      HeaderCase{"formatMark", 12, "fmu ", -1, -1},
-                      HeaderCase{"formatSizePastTheEnd", 16, le32(0x7FFFFFF0u), -1, -1},
-                      HeaderCase{"formatTooShort", 16, le32(14), -1, -1},
-                      HeaderCase{"floatSamples", 20, le16(3), -1, 0.1},
-                      HeaderCase{"compressedFormat", 20, le16(2), -1, -1},
-                      HeaderCase{"channelsAreNotRead", 22, le16(2), -1, 0.1},
-                      HeaderCase{"sampleRateIsNotRead", 24, le32(44100), -1, 0.1},
-                      HeaderCase{"byteRateHalved", 28, le32(8000), -1, 0.2},
-                      HeaderCase{"byteRateDoubled", 28, le32(32000), -1, 0.05},
-                      HeaderCase{"zeroByteRate", 28, le32(0), -1, -1},
-                      HeaderCase{"blockAlignIsNotRead", 32, le16(7), -1, 0.1},
-                      // An unknown chunk in the data's place is skipped: no data follows.
-                      HeaderCase{"dataMark", 36, "dat4", -1, -1},
-                      HeaderCase{"dataSizeSmaller", 40, le32(800), -1, 0.05},
-                      HeaderCase{"dataSizePastTheEnd", 40, le32(0xFFFFFFF0u), -1, 0.1},
-                      HeaderCase{"cutInTheMarks", 0, {}, 10, -1},
-                      HeaderCase{"cutInTheFormat", 0, {}, 30, -1},
-                      HeaderCase{"cutBeforeTheData", 0, {}, 40, -1},
-                      HeaderCase{"cutInTheData", 0, {}, 44 + 400, 0.025}),
+    ::testing::Values(
+        HeaderCase{"unchanged", 0, {}, -1, 0.1}, HeaderCase{"riffMark", 0, "RIFX", -1, -1},
+        HeaderCase{"riffSizeIsNotRead", 4, le32(7), -1, 0.1}, HeaderCase{"waveMark", 8, "WAVf", -1, -1},
+        // An unknown chunk is skipped: the data then comes without a format.
+        HeaderCase{"formatMark", 12, "fmu ", -1, -1},
+        HeaderCase{"formatSizePastTheEnd", 16, le32(0x7FFFFFF0u), -1, -1},
+        HeaderCase{"formatTooShort", 16, le32(14), -1, -1}, HeaderCase{"floatSamples", 20, le16(3), -1, 0.1},
+        HeaderCase{"compressedFormat", 20, le16(2), -1, -1},
+        HeaderCase{"channelsAreNotRead", 22, le16(2), -1, 0.1},
+        HeaderCase{"sampleRateIsNotRead", 24, le32(44100), -1, 0.1},
+        HeaderCase{"byteRateHalved", 28, le32(8000), -1, 0.2},
+        HeaderCase{"byteRateDoubled", 28, le32(32000), -1, 0.05},
+        HeaderCase{"zeroByteRate", 28, le32(0), -1, -1},
+        HeaderCase{"blockAlignIsNotRead", 32, le16(7), -1, 0.1},
+        // An unknown chunk in the data's place is skipped: no data follows.
+        HeaderCase{"dataMark", 36, "dat4", -1, -1}, HeaderCase{"dataSizeSmaller", 40, le32(800), -1, 0.05},
+        HeaderCase{"dataSizePastTheEnd", 40, le32(0xFFFFFFF0u), -1, 0.1},
+        HeaderCase{"cutInTheMarks", 0, {}, 10, -1}, HeaderCase{"cutInTheFormat", 0, {}, 30, -1},
+        HeaderCase{"cutBeforeTheData", 0, {}, 40, -1}, HeaderCase{"cutInTheData", 0, {}, 44 + 400, 0.025}),
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 
-// --- the Qt Multimedia sound ----------------------------------------------------------
+// --- the SDL_mixer sound ---------------------------------------------------------------
 
-class QtSound : public ::testing::Test {
+class MixerSound : public WavFiles {
   protected:
     void SetUp() override {
         ticks::setClock([this] { return now_; });
     }
     void TearDown() override { ticks::setClock({}); }
+    // A silent clip of 16-bit mono samples at 22050 Hz.
+    QString clip(double seconds) {
+        const auto bytes = static_cast<quint32>(seconds * 22050) * 2;
+        return write(riff(chunk("fmt ", le16(1) + le16(1) + le32(22050) + le32(44100) + le16(2) + le16(16)) +
+                          chunk("data", QByteArray(static_cast<int>(bytes), '\0'))));
+    }
     double now_ = 1000.0;
 };
 
-TEST_F(QtSound, OpensOnlyPlayableFiles) {
-    EXPECT_EQ(loadQtSound(QDir(kResources).filePath(QStringLiteral("missing"))), nullptr);
-    EXPECT_EQ(loadQtSound(QDir(kResources).filePath(QStringLiteral("newPESTGraphic.jpg"))), nullptr);
-    EXPECT_NE(loadQtSound(QDir(kResources).filePath(QStringLiteral("s7"))), nullptr);
+TEST_F(MixerSound, OpensOnlyPlayableFiles) {
+    EXPECT_EQ(loadSound(QDir(kResources).filePath(QStringLiteral("missing"))), nullptr);
+    EXPECT_EQ(loadSound(QDir(kResources).filePath(QStringLiteral("newPESTGraphic.jpg"))), nullptr);
+    EXPECT_NE(loadSound(QDir(kResources).filePath(QStringLiteral("s7"))), nullptr);
+    // A header that passes the length test, with a format that SDL refuses: no channels.
+    const QString noChannels =
+        write(riff(chunk("fmt ", le16(1) + le16(0) + le32(22050) + le32(44100) + le16(2) + le16(16)) +
+                   chunk("data", QByteArray(4410, '\0'))));
+    ASSERT_GE(wavDurationSeconds(noChannels), 0);
+    EXPECT_EQ(loadSound(noChannels), nullptr);
 }
 
-// Playing lasts exactly the clip's length on the tick clock, from each play().
-TEST_F(QtSound, PlaysForTheClipsLength) {
-    const QString path = QDir(kResources).filePath(QStringLiteral("ding2"));
-    const double clipTicks = wavDurationSeconds(path) * 60.0;
-    std::unique_ptr<Sound> sound = loadQtSound(path);
+// Playing ends when the mixer has mixed the clip, while the clock stands still.
+TEST_F(MixerSound, PlayingFollowsTheMixerNotTheClock) {
+    std::unique_ptr<Sound> sound = loadSound(QDir(kResources).filePath(QStringLiteral("Click")));
     ASSERT_NE(sound, nullptr);
     EXPECT_FALSE(sound->isPlaying());
+    for (int round = 0; round < 2; ++round) {
+        sound->play();
+        EXPECT_TRUE(sound->isPlaying()) << round;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sound->isPlaying(); }, 30000)) << round;
+    }
+}
+
+// Played again while it plays, the clip starts over and plays on: the end of the
+// earlier play, which the mixer reports too, does not end the new one.
+TEST_F(MixerSound, PlayedAgainItPlaysOn) {
+    std::unique_ptr<Sound> sound = loadSound(clip(30));
+    ASSERT_NE(sound, nullptr);
+    sound->play();
     sound->play();
     EXPECT_TRUE(sound->isPlaying());
-    now_ += clipTicks - 0.01;
-    EXPECT_TRUE(sound->isPlaying());
-    now_ += 0.02;
-    EXPECT_FALSE(sound->isPlaying());
+}
+
+// An output that takes no more samples must not hold a clip for ever: a second past
+// its length on the clock, it has ended, whatever the mixer says.
+TEST_F(MixerSound, EndsASecondPastItsLengthAtTheLatest) {
+    std::unique_ptr<Sound> sound = loadSound(clip(30));
+    ASSERT_NE(sound, nullptr);
     sound->play();
+    now_ += 31 * 60 - 0.5;
     EXPECT_TRUE(sound->isPlaying());
-    now_ += clipTicks;
+    now_ += 1;
     EXPECT_FALSE(sound->isPlaying());
 }
 
-TEST_F(QtSound, VolumeStaysWithinZeroToHundred) {
-    std::unique_ptr<Sound> sound = loadQtSound(QDir(kResources).filePath(QStringLiteral("Click")));
+// A sound that takes over the channel of one that was freed while it played starts
+// out not playing.
+TEST_F(MixerSound, ANewSoundStartsIdleOnAFreedChannel) {
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<Sound> sound = loadSound(clip(30));
+        ASSERT_NE(sound, nullptr);
+        EXPECT_FALSE(sound->isPlaying()) << i;
+        sound->play();
+        sound->play();
+        EXPECT_TRUE(sound->isPlaying()) << i;
+    }
+}
+
+// Opening the output leaves SIGINT and SIGTERM to the program: they still end it.
+TEST_F(MixerSound, LeavesTheStopSignalsAlone) {
+    ASSERT_NE(loadSound(QDir(kResources).filePath(QStringLiteral("s1"))), nullptr);
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
+    }
+}
+
+TEST_F(MixerSound, VolumeStaysWithinZeroToHundred) {
+    std::unique_ptr<Sound> sound = loadSound(QDir(kResources).filePath(QStringLiteral("Click")));
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->volume(), 100);
     const int cases[][2] = {{55, 55}, {0, 0}, {100, 100}, {150, 100}, {-5, 0}, {1, 1}};
