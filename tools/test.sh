@@ -10,12 +10,12 @@ bash "$top/tools/deps.sh"
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build "$top/build" -j "$jobs"
 
 asan_opts="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 cmake -S "$top" -B "$top/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEST_SANITIZE=ON \
-      -DPEST_BUILD_BENCH=OFF >/dev/null
+      -DBUILD_TESTING=ON -DPEST_BUILD_BENCH=OFF >/dev/null
 cmake --build "$top/build-asan" -j "$jobs"
 
 # libFuzzer needs clang; only the fuzz targets are built in this tree.
