@@ -2,6 +2,7 @@
 // path writes: each line's place on its page, in points, as pdftotext finds it.
 #include "display/window4.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPdfWriter>
@@ -67,7 +68,8 @@ std::vector<Page> printedPages(const QString& pdf) {
 // The height of one line of Courier 12 on the printer, in points.
 double lineHeight() {
     QPrinter printer(QPrinter::HighResolution);
-    QPdfWriter device(QStringLiteral("/dev/null"));
+    QBuffer nowhere;
+    QPdfWriter device(&nowhere);
     device.setResolution(printer.resolution());
     QFont courier(QStringLiteral("Courier"));
     courier.setPointSize(12);
