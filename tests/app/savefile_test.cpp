@@ -247,6 +247,44 @@ TEST(SaveFile, NullDeviceTakesTheBytesAndStaysADevice) {
     EXPECT_EQ(kindOf(device), mode_t(S_IFCHR));
 }
 
+// The last step of a save refused by the file system: every byte went into the
+// temporary copy, but the rename over the old file fails. In a shared folder with the
+// sticky bit (like /tmp) a file of another user that everyone may write can be written
+// but not replaced.
+TEST(SaveFile, FailedReplaceKeepsTheOldFileAndSaysWhy) {
+    if (!isRoot())
+        GTEST_SKIP() << "a file of another user can only be made by root";
+    const uid_t other = 4242;
+    QTemporaryDir tmp;
+    const QString folder = QDir(tmp.path()).filePath("shared");
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("shared"));
+    const QByteArray f = QFile::encodeName(folder);
+    ASSERT_EQ(::chown(f.constData(), other, other), 0);
+    ASSERT_EQ(::chmod(f.constData(), 01777), 0);
+    const QString path = QDir(folder).filePath("report.txt");
+    ASSERT_TRUE(writeBytes(path, kOld));
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), other, other), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+
+    SaveFileResult fresh;
+    SaveFileResult r;
+    std::map<std::string, std::string> before;
+    {
+        PermissionsObeyed obeyed;
+        ASSERT_TRUE(obeyed.ok()) << "root's permission override could not be dropped";
+        // This process may make a file in the folder and write it whole...
+        fresh = saveFile(QDir(folder).filePath("fresh.txt"), kNew);
+        before = snapshot(folder);
+        // ...and write the other user's file, but not put a new one in its place.
+        r = saveFile(path, kNew);
+    }
+    ASSERT_TRUE(fresh.ok) << fresh.error.toStdString();
+    EXPECT_FALSE(r.ok) << "a save whose rename failed was reported as saved";
+    EXPECT_TRUE(r.error.contains(QString::fromLocal8Bit(strerror(EPERM)))) << r.error.toStdString();
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(readAll(path), kOld);
+}
+
 // A writable file in a folder where no file can be made: there is no room for a
 // temporary copy, so the file is written in place.
 class ReadOnlyFolder : public ::testing::Test {
