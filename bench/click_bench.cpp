@@ -13,6 +13,7 @@
 #include "app/sound.h"
 #include "prefs/prefsfile.h"
 #include "run/window1.h"
+#include "tests/common/bursts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,33 +37,6 @@ constexpr double kLoud = 1000;               // RMS of a window that sounds
 
 double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double rms(const std::vector<double>& s, std::size_t from, std::size_t n) {
-    double e = 0;
-    for (std::size_t i = from; i < from + n && i < s.size(); ++i)
-        e += s[i] * s[i];
-    return std::sqrt(e / static_cast<double>(n));
-}
-
-// The first sample of every burst of sound after at least `quiet` samples without.
-std::vector<std::size_t> burstsIn(const std::vector<double>& s, std::size_t quiet) {
-    std::vector<std::size_t> starts;
-    std::size_t lastSound = 0;
-    bool any = false;
-    for (std::size_t i = 0; i + kWindow <= s.size(); i += kWindow / 2) {
-        if (rms(s, i, kWindow) <= kLoud)
-            continue;
-        if (!any || i > lastSound + quiet) {
-            std::size_t at = i;
-            while (at < i + kWindow && std::abs(s[at]) <= kLoud)
-                ++at;
-            starts.push_back(at);
-        }
-        any = true;
-        lastSound = i + kWindow;
-    }
-    return starts;
 }
 
 class Recording {
@@ -100,14 +74,7 @@ class Recording {
     }
     std::vector<double> pcm() const {
         QFile f(path_);
-        std::vector<double> s;
-        if (!f.open(QIODevice::ReadOnly))
-            return s;
-        const QByteArray b = f.readAll();
-        for (int i = 0; i + 1 < b.size(); i += 2)
-            s.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(b[i]) |
-                                                  (static_cast<std::uint8_t>(b[i + 1]) << 8)));
-        return s;
+        return f.open(QIODevice::ReadOnly) ? pcm16le(f.readAll().toStdString()) : std::vector<double>{};
     }
     double sampleZeroAt() const { return sampleZeroAt_; }
 
@@ -162,7 +129,7 @@ int main(int argc, char** argv) {
     rec.stop();
 
     const std::vector<double> s = rec.pcm();
-    const std::vector<std::size_t> bursts = burstsIn(s, kRate / 5);
+    const std::vector<std::size_t> bursts = burstStarts(s, kWindow, kLoud, kRate / 5);
     std::vector<double> latencies;
     std::size_t b = 0;
     for (double pressed : pressedAt) {

@@ -18,6 +18,7 @@
 #include "app/ticks.h"
 #include "prefs/prefsfile.h"
 #include "run/window1.h"
+#include "tests/common/bursts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -87,36 +88,21 @@ std::vector<int> digitsPlayed() {
 
 // --- what was heard -----------------------------------------------------------------
 
-std::vector<double> pcmOf(const std::string& bytes, std::size_t from = 0) {
-    std::vector<double> s;
-    for (std::size_t i = from; i + 1 < bytes.size(); i += 2)
-        s.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                              (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
-    return s;
-}
-
 // The samples of a 16-bit mono clip: whatever follows its "data" chunk header.
 std::vector<double> clipSamples(int digit) {
     const std::string bytes =
         childprocess::readFile(std::string(PEST_RESOURCES_DIR) + "/s" + std::to_string(digit));
     const auto at = bytes.find("data");
-    return at == std::string::npos ? std::vector<double>{} : pcmOf(bytes, at + 8);
+    return at == std::string::npos ? std::vector<double>{} : pcm16le(bytes, at + 8);
 }
 
 constexpr int kWindow = kRate / 100; // 10 ms
 constexpr double kLoud = 1000;       // RMS of a window that sounds (speech peaks near 23000)
 
-double rms(const std::vector<double>& s, std::size_t from, std::size_t n) {
-    double e = 0;
-    for (std::size_t i = from; i < from + n && i < s.size(); ++i)
-        e += s[i] * s[i];
-    return std::sqrt(e / static_cast<double>(n));
-}
-
 // First window at or after `from` that sounds; npos when none.
 std::size_t firstLoud(const std::vector<double>& s, std::size_t from) {
     for (std::size_t i = from; i + kWindow <= s.size(); i += kWindow / 2)
-        if (rms(s, i, kWindow) > kLoud)
+        if (windowRms(s, i, kWindow) > kLoud)
             return i;
     return std::string::npos;
 }
@@ -126,33 +112,11 @@ std::size_t lastLoud(const std::vector<double>& s) {
     if (s.size() < kWindow)
         return 0;
     for (std::size_t i = s.size() - kWindow;; i -= std::min<std::size_t>(i, kWindow / 2)) {
-        if (rms(s, i, kWindow) > kLoud)
+        if (windowRms(s, i, kWindow) > kLoud)
             return i + kWindow;
         if (i == 0)
             return 0;
     }
-}
-
-// Where each burst of sound in the recording starts: the first sample above the
-// loudness mark of every stretch of sound that follows at least `quiet` samples
-// without any. A click, a tone or a whole word is one burst.
-std::vector<std::size_t> burstsIn(const std::vector<double>& s, std::size_t quiet) {
-    std::vector<std::size_t> starts;
-    std::size_t lastSound = 0;
-    bool any = false;
-    for (std::size_t i = 0; i + kWindow <= s.size(); i += kWindow / 2) {
-        if (rms(s, i, kWindow) <= kLoud)
-            continue;
-        if (!any || i > lastSound + quiet) {
-            std::size_t at = i;
-            while (at < i + kWindow && std::abs(s[at]) <= kLoud)
-                ++at;
-            starts.push_back(at);
-        }
-        any = true;
-        lastSound = i + kWindow;
-    }
-    return starts;
 }
 
 struct Heard {
@@ -208,7 +172,7 @@ std::string hearDigits(std::vector<double> rec, const std::vector<int>& digits, 
         h.heard = clip.size();
         for (std::size_t b = own + kRate / 50; b < clip.size(); b += kBlock) {
             const std::size_t n = std::min(kBlock, clip.size() - b);
-            if (rms(clip, b, n) > kLoud && correlation(rec, h.at + b, clip, b, n) < 0.9) {
+            if (windowRms(clip, b, n) > kLoud && correlation(rec, h.at + b, clip, b, n) < 0.9) {
                 h.heard = b;
                 break;
             }
@@ -245,7 +209,7 @@ class Recorder {
         }
         return true;
     }
-    std::vector<double> samples() const { return pcmOf(childprocess::readFile(path_)); }
+    std::vector<double> samples() const { return pcm16le(childprocess::readFile(path_)); }
     // Keeps the recording as a WAV file for a listen after a failure.
     void keep(const std::string& name) const {
         const std::string pcm = childprocess::readFile(path_);
@@ -536,7 +500,7 @@ TEST_F(NullSink, EveryClickIsHeardOnTime) {
     rec.stop();
     const std::vector<double> played = playsOf("Click");
     ASSERT_EQ(played.size(), 12u);
-    expectHeardAsPlayed(burstsIn(s, kRate / 5), played, "click");
+    expectHeardAsPlayed(burstStarts(s, kWindow, kLoud, kRate / 5), played, "click");
     if (HasFailure())
         rec.keep("EveryClickIsHeardOnTime");
 }
@@ -580,7 +544,7 @@ TEST_F(NullSink, TheSignalToneSoundsOnceAtEachLevel) {
             EXPECT_TRUE(tone >= answers[k].at && (k + 1 == answers.size() || tone < answers[k + 1].at))
                 << "the tone of level " << level + 1 << " belongs to answer " << k + 1;
         }
-        expectHeardAsPlayed(burstsIn(s, kRate / 4), played, "tone");
+        expectHeardAsPlayed(burstStarts(s, kWindow, kLoud, kRate / 4), played, "tone");
         if (HasFailure()) {
             rec.keep("TheSignalToneSoundsOnceAtEachLevel-method" + std::to_string(run.method));
             return;

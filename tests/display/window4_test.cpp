@@ -2,6 +2,7 @@
 #include "display/report.h"
 #include "display/window4.h"
 #include "tests/common/filefaults.h"
+#include "tests/common/modals.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,48 +26,6 @@
 #include <vector>
 
 namespace {
-
-// Answers the modal windows that come up, one step per window, from a timer that polls
-// QApplication::activeModalWidget(). A window of the wrong kind is closed and fails the test.
-class Modals {
-public:
-    using Step = std::function<void(QWidget*)>;
-    explicit Modals(std::vector<Step> steps) : steps_(std::move(steps)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start(10);
-    }
-    std::size_t answered() const { return next_; }
-
-private:
-    void poll() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == last_ || !w->isVisible())
-            return;
-        last_ = w;
-        if (next_ >= steps_.size()) {
-            ADD_FAILURE() << "unexpected modal window " << w->metaObject()->className();
-            w->close();
-            return;
-        }
-        steps_[next_++](w);
-    }
-    QTimer timer_;
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    QPointer<QWidget> last_;
-};
-
-template <class T> Modals::Step expect(std::function<void(T*)> answer) {
-    return [answer](QWidget* w) {
-        if (auto* t = qobject_cast<T*>(w)) {
-            answer(t);
-        } else {
-            ADD_FAILURE() << "expected " << T::staticMetaObject.className() << ", got "
-                          << w->metaObject()->className();
-            w->close();
-        }
-    };
-}
 
 // Chooses `path` in a file dialog the way an operator would and confirms it.
 void choose(QFileDialog* d, const QString& path) {

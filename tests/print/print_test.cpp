@@ -9,6 +9,7 @@
 #include "display/report.h"
 #include "display/window4.h"
 #include "tests/app/printers.h"
+#include "tests/common/modals.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -171,42 +172,6 @@ PrintSystem* gPrint = nullptr;
 std::string gSkip; // why the print system cannot be had here, when it cannot
 
 // --- answering the modal windows ----------------------------------------------------
-
-// Answers the modal windows that come up, one step per window, from a timer that polls
-// QApplication::activeModalWidget(). A window of the wrong kind, or one more than
-// expected, is closed and fails the test.
-class Modals {
-  public:
-    using Step = std::function<void(QWidget*)>;
-    explicit Modals(std::vector<Step> steps) : steps_(std::move(steps)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start(10);
-    }
-    std::size_t answered() const { return next_; }
-
-  private:
-    void poll() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == last_ || !w->isVisible())
-            return;
-        last_ = w;
-        if (next_ >= steps_.size()) {
-            ADD_FAILURE() << "unexpected modal window " << w->metaObject()->className() << ": "
-                          << (qobject_cast<QMessageBox*>(w)
-                                  ? (static_cast<QMessageBox*>(w)->text() + QLatin1Char(' ') +
-                                     static_cast<QMessageBox*>(w)->informativeText())
-                                        .toStdString()
-                                  : std::string());
-            w->close();
-            return;
-        }
-        steps_[next_++](w);
-    }
-    QTimer timer_;
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    QPointer<QWidget> last_;
-};
 
 // Chooses the test's queue in the print dialog's printer list, runs `beforePrint` (which
 // may set more in the dialog or do something to the print system), presses Print, and
