@@ -325,6 +325,17 @@ protected:
         EXPECT_EQ(saved.find('\n'), std::string::npos) << "report lines end with CR alone";
     }
 
+    // In the open Preferences window at `prefs`, clicks a key button and answers "Select
+    // a key" with a real press of `keysym`, which must close it.
+    void chooseKey(const Rect& prefs, const Rect& button, const char* keysym) {
+        ASSERT_NO_FATAL_FAILURE(clickAt(prefs, button));
+        const std::string capture = desk->waitForWindow(kKeyTitle, 60s);
+        ASSERT_FALSE(capture.empty()) << "no key-capture dialog";
+        ASSERT_TRUE(desk->focus(capture));
+        ASSERT_TRUE(desk->key(keysym));
+        ASSERT_TRUE(desk->waitForNoWindow(kKeyTitle, 60s)) << keysym << " did not close the dialog";
+    }
+
     // Step 5: new keys chosen with real key presses; the new keys answer, the old do not.
     void newKeys() {
         ASSERT_NO_FATAL_FAILURE(clickAt(content, kPrefs));
@@ -333,14 +344,8 @@ protected:
         Rect p;
         ASSERT_TRUE(desk->geometry(prefs, &p));
         const std::pair<Rect, const char*> choices[] = {{kSuccessKeyButton, "Return"}, {kFailKeyButton, "f"}};
-        for (const auto& [button, keysym] : choices) {
-            ASSERT_NO_FATAL_FAILURE(clickAt(p, button));
-            const std::string capture = desk->waitForWindow(kKeyTitle, 60s);
-            ASSERT_FALSE(capture.empty()) << "no key-capture dialog";
-            ASSERT_TRUE(desk->focus(capture));
-            ASSERT_TRUE(desk->key(keysym));
-            ASSERT_TRUE(desk->waitForNoWindow(kKeyTitle, 60s)) << keysym << " did not close the dialog";
-        }
+        for (const auto& [button, keysym] : choices)
+            ASSERT_NO_FATAL_FAILURE(chooseKey(p, button, keysym));
         ASSERT_NO_FATAL_FAILURE(clickAt(p, kPrefsOk));
         ASSERT_TRUE(desk->waitForNoWindow(kPrefsTitle, 60s));
         EXPECT_EQ(visible(childprocess::readFile(prefsPath)), visible(kNewKeyPrefs));
@@ -462,12 +467,7 @@ TEST_F(KeyboardSession, KeysWithoutTextAnswerAndAreCaptured) {
     prefs = prefsWindow();
     ASSERT_FALSE(prefs.empty()) << "Prefs opened no Preferences window";
     ASSERT_TRUE(desk->geometry(prefs, &p));
-    ASSERT_NO_FATAL_FAILURE(clickAt(p, kSuccessKeyButton));
-    const std::string capture = desk->waitForWindow(kKeyTitle, 60s);
-    ASSERT_FALSE(capture.empty()) << "no key-capture dialog";
-    ASSERT_TRUE(desk->focus(capture));
-    ASSERT_TRUE(desk->key("Prior"));
-    ASSERT_TRUE(desk->waitForNoWindow(kKeyTitle, 60s)) << "Page Up did not close the dialog";
+    ASSERT_NO_FATAL_FAILURE(chooseKey(p, kSuccessKeyButton, "Prior")); // Page Up
     ASSERT_NO_FATAL_FAILURE(closePrefsWithOk(prefs));
     EXPECT_EQ(visible(childprocess::readFile(prefsPath)),
               visible("PESTPREFS\t0\t100\t100\t11\t110\t1\t0\t1\t0\t0\t0\tENDOFFILE"));
@@ -548,12 +548,7 @@ TEST_F(KeyboardSession, CapsLockNeverTurnsTheFailureKeyIntoASuccess) {
     const std::string again = prefsWindow();
     ASSERT_FALSE(again.empty()) << "Prefs opened no Preferences window";
     ASSERT_TRUE(desk->geometry(again, &p));
-    ASSERT_NO_FATAL_FAILURE(clickAt(p, kFailKeyButton));
-    const std::string capture = desk->waitForWindow(kKeyTitle, 60s);
-    ASSERT_FALSE(capture.empty()) << "no key-capture dialog";
-    ASSERT_TRUE(desk->focus(capture));
-    ASSERT_TRUE(desk->key("n"));
-    ASSERT_TRUE(desk->waitForNoWindow(kKeyTitle, 60s)) << "n did not close the dialog";
+    ASSERT_NO_FATAL_FAILURE(chooseKey(p, kFailKeyButton, "n"));
     ASSERT_NO_FATAL_FAILURE(closePrefsWithOk(again));
     EXPECT_EQ(visible(childprocess::readFile(prefsPath)),
               visible("PESTPREFS\t0\t100\t100\t121\t78\t1\t0\t1\t0\t0\t0\tENDOFFILE"));

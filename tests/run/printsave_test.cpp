@@ -33,7 +33,8 @@ void PrintTo(const MethodCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PrintSave : public RunTest, public ::testing::WithParamInterface<MethodCase> {
+// A run whose START is stamped at a fixed time; the output window is closed after each test.
+class ReportTest : public RunTest {
   protected:
     void SetUp() override {
         RunTest::SetUp();
@@ -47,6 +48,10 @@ class PrintSave : public RunTest, public ::testing::WithParamInterface<MethodCas
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         RunTest::TearDown();
     }
+};
+
+class PrintSave : public ReportTest, public ::testing::WithParamInterface<MethodCase> {
+  protected:
     // The text of the output window on show; a null string when none is.
     static QString output() {
         for (QWidget* t : QApplication::topLevelWidgets())
@@ -106,21 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The report's print job is named after the output window and the START of the run,
 // so that the operator can find it in the printer's queue.
-class PrintJobName : public RunTest {
-  protected:
-    void SetUp() override {
-        RunTest::SetUp();
-        useTestKeysAndVolumes();
-        Window1TestProbe::setClock(*w, [] { return kStartedAt; });
-    }
-    void TearDown() override {
-        for (QWidget* t : QApplication::topLevelWidgets())
-            if (qobject_cast<Window4*>(t))
-                t->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RunTest::TearDown();
-    }
-};
+class PrintJobName : public ReportTest {};
 
 TEST_F(PrintJobName, WindowTitleAndTheRunsStart) {
     click(w->PushButton4);
