@@ -9,13 +9,13 @@ std::uint64_t KeysDown::keyOf(std::uint32_t nativeScanCode, int toolkitKey) {
 
 bool KeysDown::pressed(std::uint64_t key, std::uint64_t stamp, bool flaggedRepeat) {
     KeyState& k = keys_[key];
-    const bool repeat = flaggedRepeat || k.down || (stamp != 0 && stamp == k.lastReleaseStamp);
+    const bool repeat = k.down || (stamp != 0 ? stamp == k.lastReleaseStamp : flaggedRepeat);
     k.down = true;
     return !repeat;
 }
 
 void KeysDown::released(std::uint64_t key, std::uint64_t stamp, bool flaggedRepeat) {
-    if (flaggedRepeat)
+    if (stamp == 0 && flaggedRepeat)
         return;
     KeyState& k = keys_[key];
     k.down = false;

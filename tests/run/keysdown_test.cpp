@@ -100,6 +100,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {P(kY, 1000), kFocusOut, R(kY, 1700, true), P(kY, 1700, true), R(kY, 1740), P(kY, 1740),
                   R(kY, 2000), P(kY, 2600)},
                  {1000, 2600}},
+        // Held past the repeat delay, then let go in another program: Qt never saw the
+        // release and flags the next real press here as a repeat. The window knows the
+        // key is up, and the press is new.
+        HeldCase{"flagLeftOverFromBeforeAFocusChange",
+                 {P(kY, 1000), R(kY, 1660, true), P(kY, 1660, true), R(kY, 1700, true), P(kY, 1700, true),
+                  kFocusOut, P(kY, 5000, true), R(kY, 5090), P(kY, 6000)},
+                 {1000, 5000, 6000}},
+        // Pressed in another program and still held as the keyboard comes here: the
+        // window sees only its repeats, release and press with one stamp, flagged or not.
+        HeldCase{"keyHeldIntoTheWindow",
+                 {R(kY, 1700, true), P(kY, 1700, true), R(kY, 1740), P(kY, 1740), R(kY, 1780, true),
+                  P(kY, 1780), R(kY, 2000), P(kY, 2600)},
+                 {2600}},
+        // Events without a time still take Qt's word for a repeat.
+        HeldCase{"flaggedWithoutStamps", {P(kY, 0), R(kY, 0, true), P(kY, 0, true), R(kY, 0), P(kY, 0)}, {0, 0}},
         // A release the window saw without its press (pressed in another window).
         HeldCase{"releaseWithoutPress", {R(kY, 900), P(kY, 1000)}, {1000}},
         // Stamps on X are 32-bit server times; a wrap changes nothing.
