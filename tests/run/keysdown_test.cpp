@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                   P(kY, 1780), R(kY, 2000), P(kY, 2600)},
                  {2600}},
         // Events without a time still take Qt's word for a repeat.
-        HeldCase{"flaggedWithoutStamps", {P(kY, 0), R(kY, 0, true), P(kY, 0, true), R(kY, 0), P(kY, 0)}, {0, 0}},
+        HeldCase{
+            "flaggedWithoutStamps", {P(kY, 0), R(kY, 0, true), P(kY, 0, true), R(kY, 0), P(kY, 0)}, {0, 0}},
         // A release the window saw without its press (pressed in another window).
         HeldCase{"releaseWithoutPress", {R(kY, 900), P(kY, 1000)}, {1000}},
         // Stamps on X are 32-bit server times; a wrap changes nothing.
