@@ -9,8 +9,12 @@
 #include <SDL_mixer.h>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <dlfcn.h>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 double wavDurationSeconds(const QString& path) {
     QFile f(path);
@@ -60,6 +64,35 @@ double wavDurationSeconds(const QString& path) {
     return -1;
 }
 
+OpenAttempt openWithin(std::function<bool(std::string* why)> open, std::chrono::milliseconds bound) {
+    // Shared with the thread, which may outlive this call and even the caller.
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        bool opened = false;
+        std::string why;
+    };
+    auto shared = std::make_shared<Shared>();
+    try {
+        std::thread([shared, open = std::move(open)] {
+            std::string why;
+            const bool opened = open(&why);
+            const std::lock_guard<std::mutex> hold(shared->lock);
+            shared->finished = true;
+            shared->opened = opened;
+            shared->why = std::move(why);
+            shared->done.notify_all();
+        }).detach();
+    } catch (const std::system_error& e) {
+        return {OpenAttempt::Result::Failed, std::string("no thread to open it on: ") + e.what()};
+    }
+    std::unique_lock<std::mutex> hold(shared->lock);
+    if (!shared->done.wait_for(hold, bound, [&] { return shared->finished; }))
+        return {OpenAttempt::Result::TimedOut, {}};
+    return {shared->opened ? OpenAttempt::Result::Opened : OpenAttempt::Result::Failed, shared->why};
+}
+
 namespace {
 
 // Each sound plays on a mixer channel of its own, so that a channel's end is that
@@ -90,7 +123,9 @@ void quietAlsa() {
 }
 
 struct Output {
-    enum class State { Untried, Open, None };
+    // GaveUp: the output did not open within the bound, and its opening may still be
+    // under way on another thread; nothing of SDL's is touched from then on.
+    enum class State { Untried, Open, None, GaveUp };
     State state = State::Untried;
     std::array<bool, kMaxChannels> taken{};
 };
@@ -100,26 +135,48 @@ Output& output() {
     return o;
 }
 
-bool outputIsOpen() {
-    Output& o = output();
-    if (o.state != Output::State::Untried)
-        return o.state == Output::State::Open;
-    o.state = Output::State::None;
+// Runs on a thread of its own, which a hanging audio server may keep here for a
+// minute; SDL's error text is the thread's own, so it is read here.
+bool openMixer(std::string* why) {
+    // 512 frames at 22050 Hz, 23 ms: the clips' own format, and a buffer short enough
+    // that a click sounds with the key.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
+        Mix_OpenAudioDevice(22050, AUDIO_S16SYS, 1, 512, nullptr, 0) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+Output::State openOutput() {
     // SDL would otherwise turn SIGINT and SIGTERM into events that nobody reads, and
     // the tool could no longer be stopped by them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "pest");
     quietAlsa();
-    // 512 frames at 22050 Hz, 23 ms: the clips' own format, and a buffer short enough
-    // that a click sounds with the key.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
-        Mix_OpenAudioDevice(22050, AUDIO_S16SYS, 1, 512, nullptr, 0) != 0) {
-        std::fprintf(stderr, "pest: no sound output, the tool runs silently (%s)\n", SDL_GetError());
-        return false;
+    const OpenAttempt attempt = openWithin(openMixer, kAudioOpenBound);
+    switch (attempt.result) {
+    case OpenAttempt::Result::Opened:
+        Mix_ChannelFinished(channelFinished);
+        return Output::State::Open;
+    case OpenAttempt::Result::Failed:
+        std::fprintf(stderr, "pest: no sound output, the tool runs silently (%s)\n", attempt.why.c_str());
+        return Output::State::None;
+    case OpenAttempt::Result::TimedOut:
+        break;
     }
-    Mix_ChannelFinished(channelFinished);
-    o.state = Output::State::Open;
-    return true;
+    std::fprintf(
+        stderr,
+        "pest: no sound output, the tool runs silently (the audio server did not answer within %g s)\n",
+        std::chrono::duration<double>(kAudioOpenBound).count());
+    return Output::State::GaveUp;
+}
+
+Output::State outputState() {
+    Output& o = output();
+    if (o.state == Output::State::Untried)
+        o.state = openOutput();
+    return o.state;
 }
 
 int takeChannel() {
@@ -196,7 +253,12 @@ std::unique_ptr<Sound> loadSound(const QString& path) {
     if (seconds < 0)
         return nullptr;
     const QByteArray file = QFile::encodeName(path);
-    if (!outputIsOpen()) {
+    switch (outputState()) {
+    case Output::State::Open:
+        break;
+    case Output::State::GaveUp:
+        return std::make_unique<SilentSound>();
+    default: {
         // The same test as with an output: whether SDL can decode the clip.
         SDL_AudioSpec spec;
         Uint8* samples = nullptr;
@@ -205,6 +267,7 @@ std::unique_ptr<Sound> loadSound(const QString& path) {
             return nullptr;
         SDL_FreeWAV(samples);
         return std::make_unique<SilentSound>();
+    }
     }
     // The header test above keeps anything but a WAV away from the mixer, which would
     // otherwise take other formats too.

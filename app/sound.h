@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 class Sound {
   public:
@@ -28,13 +30,34 @@ using SoundLoader = std::function<std::unique_ptr<Sound>(const QString& path)>;
 // in the extensible layout), or a chunk that runs past the end.
 double wavDurationSeconds(const QString& path);
 
+// How a bounded attempt to open something ended.
+struct OpenAttempt {
+    enum class Result { Opened, Failed, TimedOut };
+    Result result = Result::Failed;
+    std::string why; // the reason of a failure, as `open` gave it
+};
+
+// Runs `open` on a thread of its own and waits for it `bound` at most. `open` returns
+// whether it opened, and sets its reason when it did not. Past the bound the thread
+// is left to finish or hang on its own, and whatever it does then is never reported:
+// the caller has given up and must not use what it opens.
+OpenAttempt openWithin(std::function<bool(std::string* why)> open, std::chrono::milliseconds bound);
+
+// Longest wait for the audio output to open. A server that answers at all opens it
+// in tens of milliseconds; one that hangs would otherwise hold the window back for a
+// minute, until its client library gives up.
+constexpr std::chrono::milliseconds kAudioOpenBound{1500};
+
 // Opens a WAV file for playing through SDL_mixer; nullptr when the file is missing or
 // is no WAV that wavDurationSeconds() and SDL both accept.
 //
 // The first load opens the audio output (the platform's audio server: PulseAudio, or
-// PipeWire through its PulseAudio interface) once for the process. When there is no
-// output, one line on standard error says so and every sound is silent: it plays
-// nothing and is never playing.
+// PipeWire through its PulseAudio interface) once for the process, waiting
+// kAudioOpenBound at most. When there is no output, or it did not open within the
+// bound, one line on standard error says so and every sound is silent: it plays
+// nothing and is never playing. After a wait that ran out the mixer is never called
+// again, as the thread that opens it may still be inside SDL; a clip then counts as
+// playable by its header alone.
 //
 // A clip is playing from play() until the mixer has mixed its last sample, which the
 // mixer reports itself. Every later sound is mixed into the same stream behind that

@@ -14,7 +14,9 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 
 namespace {
 
@@ -321,6 +323,52 @@ TEST_F(MixerSound, VolumeStaysWithinZeroToHundred) {
         sound->setVolume(c[0]);
         EXPECT_EQ(sound->volume(), c[1]) << c[0];
     }
+}
+
+// --- opening the output within a bound -------------------------------------------------
+
+TEST(OpenWithin, TellsWhatTheOpeningSaid) {
+    const OpenAttempt opened = openWithin([](std::string*) { return true; }, std::chrono::minutes(10));
+    EXPECT_EQ(opened.result, OpenAttempt::Result::Opened);
+    const OpenAttempt failed = openWithin(
+        [](std::string* why) {
+            *why = "Connection refused";
+            return false;
+        },
+        std::chrono::minutes(10));
+    EXPECT_EQ(failed.result, OpenAttempt::Result::Failed);
+    EXPECT_EQ(failed.why, "Connection refused");
+}
+
+// An opening that hangs (an audio server that takes the connection and never answers)
+// is given up on; when it ends later, after the caller and everything it had are gone,
+// nothing of that end reaches anyone.
+TEST(OpenWithin, GivesUpOnAnOpeningThatHangs) {
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool open = false;
+        bool finished = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    {
+        const OpenAttempt attempt = openWithin(
+            [gate](std::string* why) {
+                std::unique_lock<std::mutex> hold(gate->lock);
+                gate->changed.wait(hold, [&] { return gate->open; });
+                *why = "answered at last";
+                gate->finished = true;
+                gate->changed.notify_all();
+                return true;
+            },
+            std::chrono::milliseconds(50));
+        EXPECT_EQ(attempt.result, OpenAttempt::Result::TimedOut);
+        EXPECT_EQ(attempt.why, "");
+    }
+    std::unique_lock<std::mutex> hold(gate->lock);
+    gate->open = true;
+    gate->changed.notify_all();
+    EXPECT_TRUE(gate->changed.wait_for(hold, std::chrono::minutes(1), [&] { return gate->finished; }));
 }
 
 } // namespace

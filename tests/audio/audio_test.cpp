@@ -12,6 +12,7 @@
 // started which digit, on the tool's own clock.
 #include "childprocess.h"
 
+#include "app/application.h"
 #include "app/numtext.h"
 #include "app/resources.h"
 #include "app/sound.h"
@@ -637,6 +638,36 @@ int childPlaysThenEnds(int argc, char** argv) {
     return 0;
 }
 
+// Starts as the tool starts, with the real sounds, and writes when its window was
+// shown (milliseconds from the start of this process's main); then gives three
+// answers, writes the history they left, and quits through Quit as the operator does.
+int childStartsAndAnswers(int argc, char** argv, const QElapsedTimer& sinceMain) {
+    App app(argc, argv);
+    setPrefsFolderForTesting(QString::fromStdString(gWorkDir));
+    resources::setFolder(QStringLiteral(PEST_RESOURCES_DIR));
+    Window1* w = nullptr;
+    _Startup(app, [&w] { w = Window1::instance(); });
+    if (!w || !QTest::qWaitForWindowExposed(w, 60000))
+        return 3;
+    std::ofstream(gWorkDir + "/shown") << sinceMain.elapsed() << "\n";
+    // The preferences are set here, not read from a file a second later: every sound on.
+    w->Timer5->stop();
+    PrefsValues v;
+    v.voice = v.signal = v.click = 100;
+    w->applyPrefs(v);
+    QTimer::singleShot(0, w, [w] {
+        w->PushButton1_Action();
+        for (char key : {'y', 'n', 'y'})
+            QTest::keyClick(w, key);
+        std::ofstream(gWorkDir + "/answers") << w->answerCount() << "\n";
+        std::ofstream(gWorkDir + "/history") << w->historyText().toStdString();
+        w->PushButton2_Action();
+    });
+    const int code = app.exec();
+    exitCleanup();
+    return code;
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -680,6 +711,52 @@ TEST(NullSinkProcess, EndsWhileTheAudioServerHangs) {
                                                                  << childprocess::readFile(log);
 }
 
+// The audio server hangs (stopped) as the tool starts: its window is shown without
+// waiting for the server, the run is answered as usual, silently, standard error says
+// so in one line, and Quit ends the process while the server still hangs.
+TEST(NullSinkProcess, StartsAndRunsWhileTheAudioServerHangs) {
+    ASSERT_GT(gDaemon, 0);
+    struct Resume {
+        ~Resume() { kill(gDaemon, SIGCONT); }
+    } resume;
+    ASSERT_EQ(kill(gDaemon, SIGSTOP), 0);
+    childprocess::Child child;
+    const std::string out = gWorkDir + "/starts-child.out";
+    const std::string err = gWorkDir + "/starts-child.err";
+    const childprocess::Env env = childprocess::currentEnvironment();
+    ASSERT_TRUE(child.start(
+        {gSelf, "--audio-server=given", "--child=starts-and-answers", "--work=" + gWorkDir}, env, out, err))
+        << child.error();
+    // The server's client library gives up on a hung server after about a minute; the
+    // whole run takes a few seconds, so an end well before that did not wait for it.
+    const std::optional<int> status = child.wait(30s);
+    ASSERT_TRUE(status.has_value()) << "the process did not end while the audio server hung\n"
+                                    << childprocess::readFile(err);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status << "\n"
+                                                                 << childprocess::readFile(err);
+    const std::string shown = childprocess::readFile(gWorkDir + "/shown");
+    ASSERT_FALSE(shown.empty()) << "the window was never shown";
+    std::cout << "window shown " << std::stol(shown) << " ms after the start of main\n";
+    EXPECT_LT(std::stol(shown), 15000) << "the window waited for the hung audio server";
+
+    EXPECT_EQ(childprocess::readFile(gWorkDir + "/answers"), "3\n");
+    // Newest first: the answers' numbers and their successes and failures.
+    std::vector<std::string> rows;
+    std::istringstream history(childprocess::readFile(gWorkDir + "/history"));
+    for (std::string row; std::getline(history, row, '\r');)
+        rows.push_back(row.substr(0, 2) + (row.find(" 1.0 ") != std::string::npos ? " y" : " n"));
+    EXPECT_EQ(rows, (std::vector<std::string>{"03 y", "02 n", "01 y"}));
+
+    const std::vector<std::string> said = linesOf(childprocess::readFile(err));
+    ASSERT_EQ(said.size(), 1u) << childprocess::readFile(err);
+    EXPECT_EQ(said.front().rfind("pest: no sound output, the tool runs silently (", 0), 0u) << said.front();
+
+    // Resumed, the server serves again.
+    ASSERT_EQ(kill(gDaemon, SIGCONT), 0);
+    childprocess::Env client = childprocess::currentEnvironment();
+    EXPECT_EQ(childprocess::run({"pactl", "info"}, 30s, &client).exitCode, 0);
+}
+
 // Starts the PulseAudio daemon with one null sink; the test's own client and parec
 // reach it through PULSE_SERVER only.
 bool startAudioServer(childprocess::Child& daemon, std::string* error) {
@@ -716,6 +793,8 @@ bool startAudioServer(childprocess::Child& daemon, std::string* error) {
 } // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     std::string only, child, childWork;
     bool givenServer = false;
     for (int i = 1; i < argc; ++i) {
@@ -742,6 +821,8 @@ int main(int argc, char** argv) {
     if (!child.empty()) {
         // Started by a test of this program, with the environment it was given.
         gWorkDir = childWork;
+        if (child == "starts-and-answers")
+            return childStartsAndAnswers(argc, argv, sinceMain);
         return child == "plays-then-ends" ? childPlaysThenEnds(argc, argv) : 2;
     }
     ::testing::InitGoogleTest(&argc, argv);
