@@ -259,7 +259,7 @@ protected:
         mainWindow = desk->windows(kMainTitle).front();
         Rect g;
         ASSERT_TRUE(desk->geometry(mainWindow, &g));
-        ASSERT_EQ(g.w, kContentWidth) << "no window manager should frame the window";
+        ASSERT_EQ(g.w, kContentWidth) << "the main window's content is not its usual width";
         ASSERT_GE(g.h, kContentHeight);
         // The menu bar sits above the content.
         content = {g.x, g.y + g.h - kContentHeight, kContentWidth, kContentHeight};

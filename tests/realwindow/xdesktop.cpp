@@ -97,25 +97,28 @@ bool Desktop::waitForNoWindow(const std::string& titleRegex, std::chrono::millis
 }
 
 bool Desktop::geometry(const std::string& window, Rect* out) const {
-    const Output o = tool({"xdotool", "getwindowgeometry", "--shell", window});
+    // xwininfo rather than xdotool's getwindowgeometry: once a window manager has put
+    // the window into a frame, xdotool counts the window's place in the frame twice.
+    const Output o = tool({"xwininfo", "-id", window});
     if (o.exitCode != 0)
         return false;
     std::istringstream lines(o.out);
     std::string line;
     int seen = 0;
     while (std::getline(lines, line)) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos)
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
             continue;
-        const std::string k = line.substr(0, eq);
-        const int v = std::atoi(line.c_str() + eq + 1);
-        if (k == "X")
+        const auto start = line.find_first_not_of(' ');
+        const std::string k = line.substr(start, colon - start);
+        const int v = std::atoi(line.c_str() + colon + 1);
+        if (k == "Absolute upper-left X")
             out->x = v, ++seen;
-        else if (k == "Y")
+        else if (k == "Absolute upper-left Y")
             out->y = v, ++seen;
-        else if (k == "WIDTH")
+        else if (k == "Width")
             out->w = v, ++seen;
-        else if (k == "HEIGHT")
+        else if (k == "Height")
             out->h = v, ++seen;
     }
     return seen == 4;
@@ -130,12 +133,39 @@ bool Desktop::focus(const std::string& window) const {
     return tool({"xdotool", "windowfocus", "--sync", window}).exitCode == 0;
 }
 
+bool Desktop::activate(const std::string& window) const {
+    return tool({"xdotool", "windowactivate", "--sync", window}).exitCode == 0;
+}
+
+std::string Desktop::activeWindow() const {
+    const Output o = tool({"xdotool", "getactivewindow"});
+    return o.exitCode == 0 ? o.out.substr(0, o.out.find('\n')) : std::string();
+}
+
+std::string Desktop::focusedWindow() const {
+    const Output o = tool({"xdotool", "getwindowfocus", "-f"});
+    return o.exitCode == 0 ? o.out.substr(0, o.out.find('\n')) : std::string();
+}
+
+bool Desktop::windowManagerRunning() const {
+    const Output o = tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+    return o.exitCode == 0 && o.out.find("window id") != std::string::npos;
+}
+
 bool Desktop::key(const std::string& keysym) const { return tool({"xdotool", "key", keysym}).exitCode == 0; }
 
 bool Desktop::holdKey(const std::string& keysym, int heldMs) const {
     const std::string seconds = std::to_string(heldMs / 1000) + "." + std::to_string(heldMs % 1000 / 100) +
                                 std::to_string(heldMs % 100 / 10) + std::to_string(heldMs % 10);
     return tool({"xdotool", "keydown", keysym, "sleep", seconds, "keyup", keysym}).exitCode == 0;
+}
+
+bool Desktop::keyDown(const std::string& keysym) const {
+    return tool({"xdotool", "keydown", keysym}).exitCode == 0;
+}
+
+bool Desktop::keyUp(const std::string& keysym) const {
+    return tool({"xdotool", "keyup", keysym}).exitCode == 0;
 }
 
 bool Desktop::keys(const std::vector<std::string>& keysyms, int delayMs) const {

@@ -51,16 +51,30 @@ public:
     std::string waitForWindow(const std::string& titleRegex, std::chrono::milliseconds timeout) const;
     // Waits until no visible window matches.
     bool waitForNoWindow(const std::string& titleRegex, std::chrono::milliseconds timeout) const;
-    // The window's area on the screen (no window manager: no frame around it).
+    // The window's own area on the screen, without the frame a window manager may
+    // put around it.
     bool geometry(const std::string& window, Rect* out) const;
 
     bool click(int x, int y) const;
     bool focus(const std::string& window) const;
+    // What a window manager is asked to do when the operator picks a window: raise it
+    // and give it the keyboard. Waits until it has done so; needs a window manager.
+    bool activate(const std::string& window) const;
+    // The window the window manager calls active, and the one that has the keyboard
+    // ("" when unknown).
+    std::string activeWindow() const;
+    std::string focusedWindow() const;
+    // Whether a window manager has taken over the display.
+    bool windowManagerRunning() const;
     // One key by its X keysym name: "y", "Return".
     bool key(const std::string& keysym) const;
     // Holds a key down for `heldMs`, as a finger resting on it or a foot switch does
     // (the server repeats it meanwhile), then lets it go.
     bool holdKey(const std::string& keysym, int heldMs) const;
+    // A key pressed and left down, and its release later: the window that has the
+    // keyboard at each moment gets that half.
+    bool keyDown(const std::string& keysym) const;
+    bool keyUp(const std::string& keysym) const;
     // Several keys, one after the other, `delayMs` apart.
     bool keys(const std::vector<std::string>& keysyms, int delayMs) const;
     // Moves the pointer, waiting until the server has moved it.
