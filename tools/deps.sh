@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
       qt6-base-dev libsdl2-mixer-dev fonts-liberation
-      xvfb xauth xdotool x11-utils pulseaudio pulseaudio-utils imagemagick
+      xvfb xauth xdotool x11-utils metacity pulseaudio pulseaudio-utils imagemagick
       espeak-ng sox poppler-utils desktop-file-utils locales
       libcups2-dev cups-daemon cups-client)
 missing=()

@@ -11,14 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -558,6 +560,114 @@ TEST_F(KeyboardSession, CapsLockNeverTurnsTheFailureKeyIntoASuccess) {
     std::string saved;
     ASSERT_NO_FATAL_FAILURE(saveReport(temp.file("caps-lock.txt"), &saved));
     EXPECT_EQ(responsesIn(saved), (std::vector<int>{1, 0, 0, 0})) << visible(saved);
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
+// Whether a program of that name is on PATH.
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+// The desktop as operators have it: a window manager that frames the windows and gives
+// the keyboard to the window picked, and another program's window beside the tool, to
+// which the keyboard may go in the middle of a run.
+class WindowManagerSession : public KeyboardSession {
+  protected:
+    static constexpr const char* kOtherTitle = "^Another program$";
+    childprocess::Child windowManager;
+    childprocess::Child otherProgram;
+    std::string other; // the other program's window
+
+    void SetUp() override {
+        if (!onPath("metacity"))
+            GTEST_SKIP()
+                << "metacity is not installed (tools/deps.sh installs it): no window manager to run under";
+        if (!onPath("xmessage"))
+            GTEST_SKIP()
+                << "xmessage is not installed (x11-utils; tools/deps.sh installs it): no other program";
+        ASSERT_NO_FATAL_FAILURE(KeyboardSession::SetUp());
+        const std::string desktopHome = temp.file("desktop-home");
+        ASSERT_EQ(mkdir(desktopHome.c_str(), 0700), 0);
+        childprocess::Env env = childprocess::currentEnvironment();
+        for (const char* name :
+             {"XAUTHORITY", "WAYLAND_DISPLAY", "SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS",
+              "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            env.erase(name);
+        env["HOME"] = desktopHome;
+        env["XDG_RUNTIME_DIR"] = desktopHome;
+        env["DISPLAY"] = x.display();
+        const std::string wmLog = gArtefacts + "/metacity.log";
+        ASSERT_TRUE(windowManager.start({"metacity", "--sm-disable"}, env, wmLog, wmLog))
+            << windowManager.error();
+        ASSERT_TRUE(waitFor([&] { return desk->windowManagerRunning(); }, 60s))
+            << "metacity did not take over the display (see " << wmLog << ")";
+        // In the bottom right corner, clear of the tool's windows.
+        const std::string otherLog = gArtefacts + "/xmessage.log";
+        ASSERT_TRUE(otherProgram.start(
+            {"xmessage", "-title", "Another program", "-geometry", "-0-0", "Another program's window"}, env,
+            otherLog, otherLog))
+            << otherProgram.error();
+        other = desk->waitForWindow(kOtherTitle, 60s);
+        ASSERT_FALSE(other.empty()) << "xmessage showed no window (see " << otherLog << ")";
+    }
+
+    void TearDown() override {
+        KeyboardSession::TearDown();
+        otherProgram.stop();
+        windowManager.stop();
+    }
+
+    // Picks a window as the operator does, through the window manager, and waits until
+    // it has the keyboard.
+    void switchTo(const std::string& window) {
+        ASSERT_TRUE(desk->activate(window)) << "the window manager did not activate " << window;
+        ASSERT_TRUE(
+            waitFor([&] { return desk->activeWindow() == window && desk->focusedWindow() == window; }, 30s))
+            << "wanted the keyboard in " << window << ", but the active window is " << desk->activeWindow()
+            << " and the keyboard is in " << desk->focusedWindow();
+    }
+
+    void expectKeyboardIn(const std::string& window, const char* when) {
+        EXPECT_EQ(desk->focusedWindow(), window) << "the keyboard is not where it should be " << when;
+    }
+};
+
+// A finger still on the key as the operator moves to another program, and lifted
+// there: the tool never sees the key let go. The next press back in the tool is a new
+// answer all the same.
+TEST_F(WindowManagerSession, AKeyLetGoInAnotherProgramNeverCostsTheNextAnswer) {
+    ASSERT_NO_FATAL_FAILURE(startTool());
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_NO_FATAL_FAILURE(pressAndWatch(kStart, kBigNumber, "START"));
+    ASSERT_NO_FATAL_FAILURE(switchTo(mainWindow));
+
+    // y held in the tool, past the server's repeat delay: one answer.
+    Pixels before = settled(kHistory);
+    ASSERT_TRUE(desk->keyDown("y"));
+    ASSERT_TRUE(changes(kHistory, before, 60s)) << "holding y brought no history row";
+    std::this_thread::sleep_for(1s); // still held; the server repeats it meanwhile
+    ASSERT_NO_FATAL_FAILURE(switchTo(other));
+    expectKeyboardIn(other, "before y is let go");
+    ASSERT_TRUE(desk->keyUp("y"));
+    expectKeyboardIn(other, "after y was let go");
+    ASSERT_NO_FATAL_FAILURE(switchTo(mainWindow));
+
+    // One press, a second and more after the held key's answer showed, so well past
+    // its half-second wait: it must answer by itself, not only once pressed again.
+    before = settled(kHistory);
+    ASSERT_TRUE(desk->key("y"));
+    EXPECT_TRUE(changes(kHistory, before, 20s))
+        << "the first press of y back in the tool brought no history row";
+    ASSERT_NO_FATAL_FAILURE(answer("y"));
+
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(saveReport(temp.file("let-go-elsewhere.txt"), &saved));
+    EXPECT_EQ(responsesIn(saved), (std::vector<int>{1, 1, 1})) << visible(saved);
     ASSERT_NO_FATAL_FAILURE(quit());
 }
 
