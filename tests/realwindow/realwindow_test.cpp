@@ -671,6 +671,35 @@ TEST_F(WindowManagerSession, AKeyLetGoInAnotherProgramNeverCostsTheNextAnswer) {
     ASSERT_NO_FATAL_FAILURE(quit());
 }
 
+// A key pressed in another program and still held as the keyboard comes to the tool:
+// the tool sees only the server's repeats of it, never its press, so it is no answer.
+// Once it is let go in the tool, the failure key answers, and so does the held key
+// pressed anew.
+TEST_F(WindowManagerSession, AKeyHeldAsTheKeyboardComesToTheToolIsNoAnswer) {
+    ASSERT_NO_FATAL_FAILURE(startTool());
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_NO_FATAL_FAILURE(pressAndWatch(kStart, kBigNumber, "START"));
+    ASSERT_NO_FATAL_FAILURE(switchTo(mainWindow));
+    const Pixels before = settled(kHistory);
+
+    ASSERT_NO_FATAL_FAILURE(switchTo(other));
+    ASSERT_TRUE(desk->keyDown("y"));
+    expectKeyboardIn(other, "as y was pressed");
+    ASSERT_NO_FATAL_FAILURE(switchTo(mainWindow));
+    std::this_thread::sleep_for(1500ms); // still held: its repeats now come to the tool
+    expectKeyboardIn(mainWindow, "before y is let go");
+    ASSERT_TRUE(desk->keyUp("y"));
+    EXPECT_FALSE(changes(kHistory, before, 1500ms)) << "y held into the tool was taken as an answer";
+
+    ASSERT_NO_FATAL_FAILURE(answer("n"));
+    ASSERT_NO_FATAL_FAILURE(answer("y"));
+
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(saveReport(temp.file("held-into-the-tool.txt"), &saved));
+    EXPECT_EQ(responsesIn(saved), (std::vector<int>{0, 1})) << visible(saved);
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
