@@ -21,9 +21,11 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -32,6 +34,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -159,6 +162,7 @@ class PrintSystem {
     }
 
     const std::string& socket() const { return socket_; }
+    std::string spoolDir() const { return dir_ + "/spool"; }
     std::string jobsDir() const { return dir_ + "/jobs"; }
     std::string errorLog() const { return cp::readFile(dir_ + "/log/error_log"); }
 
@@ -170,6 +174,40 @@ class PrintSystem {
 
 PrintSystem* gPrint = nullptr;
 std::string gSkip; // why the print system cannot be had here, when it cannot
+
+// --- the last step of a print ---------------------------------------------------------
+
+// The tool's calls of cupsFinishDocument(), which sends the end of the pages and waits
+// for the print system's answer to them, come to __wrap_cupsFinishDocument() below
+// (linked with -Wl,--wrap). It runs what a test has set up to happen just before that
+// step, and keeps what libcups made of the answer, so that a test can tell that the
+// print system really refused that step or never answered it.
+struct LastStep {
+    std::function<void()> before; // run once, just before the step
+    bool reached = false;
+    ipp_status_t status = IPP_STATUS_OK;
+    std::string message;                   // libcups' last status message after it
+    http_status_t http = HTTP_STATUS_NONE; // the connection's HTTP status after it
+};
+LastStep gLastStep;
+
+} // namespace
+
+extern "C" ipp_status_t __real_cupsFinishDocument(http_t* http, const char* name);
+
+extern "C" ipp_status_t __wrap_cupsFinishDocument(http_t* http, const char* name) {
+    if (auto before = std::exchange(gLastStep.before, {}))
+        before();
+    const ipp_status_t status = __real_cupsFinishDocument(http, name);
+    gLastStep.reached = true;
+    gLastStep.status = status;
+    const char* message = cupsLastErrorString();
+    gLastStep.message = message ? message : "";
+    gLastStep.http = httpGetStatus(http);
+    return status;
+}
+
+namespace {
 
 // --- answering the modal windows ----------------------------------------------------
 
@@ -261,6 +299,20 @@ std::string jobsInQueue() {
     return gPrint->run({"lpstat", "-W", "all", "-o", kQueue}).out;
 }
 
+// The queue's jobs that may still print: pending, held, stopped or printing.
+std::string unfinishedJobs() {
+    return gPrint->run({"lpstat", "-W", "not-completed", "-o", kQueue}).out;
+}
+
+// The number of the queue's only unfinished job, or 0.
+int onlyUnfinishedJob() {
+    const std::string jobs = unfinishedJobs();
+    const std::string prefix = std::string(kQueue) + "-";
+    if (jobs.compare(0, prefix.size(), prefix) != 0 || std::count(jobs.begin(), jobs.end(), '\n') != 1)
+        return 0;
+    return std::atoi(jobs.c_str() + prefix.size());
+}
+
 class CupsPrint : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -268,8 +320,10 @@ class CupsPrint : public ::testing::Test {
             GTEST_SKIP() << gSkip;
         ASSERT_TRUE(capturedJobs().empty()) << "a job left over from an earlier test";
         ASSERT_EQ(jobsInQueue(), "") << "a job left over from an earlier test";
+        gLastStep = {};
     }
     void TearDown() override {
+        gLastStep.before = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* o = qobject_cast<Window4*>(w))
                 o->close();
@@ -294,14 +348,19 @@ class CupsPrint : public ::testing::Test {
         return w;
     }
 
-    // A refused print: the operator is told, with a reason, the window keeps the
-    // report, and no job is made.
-    void expectRefused(const Told& told, Window4* w, const QString& text) {
+    // A print that failed: the operator is told, with a reason, and the window keeps
+    // the report.
+    void expectToldNotPrinted(const Told& told, Window4* w, const QString& text) {
         std::printf("The operator was told: %s %s\n", qPrintable(told.text), qPrintable(told.detail));
         EXPECT_EQ(told.text, QStringLiteral("The report was not printed."));
         EXPECT_FALSE(told.detail.trimmed().isEmpty()) << "no reason given";
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(w->text(), text);
+    }
+
+    // A refused print: told as above, and no job is made.
+    void expectRefused(const Told& told, Window4* w, const QString& text) {
+        expectToldNotPrinted(told, w, text);
         EXPECT_EQ(jobsInQueue(), "");
         EXPECT_TRUE(capturedJobs().empty());
     }
@@ -417,6 +476,45 @@ TEST_F(CupsPrint, FrozenPrintSystemIsToldAfterABoundedWait) {
     ASSERT_TRUE(cp::waitFor([] { return gPrint->answers(); }, 120s));
     expectRefused(told, w, text);
     EXPECT_TRUE(told.detail.contains(QStringLiteral("did not answer"))) << told.detail.toStdString();
+}
+
+TEST_F(CupsPrint, LastStepRefusedIsToldAndTheJobCancelled) {
+    // The print system keeps a job's document in its spool folder as d<job, 5
+    // digits>-<document, 3 digits>. Just before the end of the pages goes out, a folder
+    // takes that name: the print system then has the whole document but cannot store
+    // it, and refuses the step with an IPP error while the job, made but without a
+    // document, would wait in the queue.
+    std::string inTheWay;
+    gLastStep.before = [&] {
+        const int job = onlyUnfinishedJob();
+        ASSERT_GT(job, 0) << "no single job in the queue: " << unfinishedJobs();
+        char name[32];
+        std::snprintf(name, sizeof name, "/d%05d-001", job);
+        inTheWay = gPrint->spoolDir() + name;
+        ASSERT_EQ(mkdir(inTheWay.c_str(), 0700), 0) << inTheWay << ": " << std::strerror(errno);
+    };
+    const QString text = reportOf(20);
+    bool chosen = false;
+    Told told;
+    std::size_t answered = 0;
+    Window4* w = printThroughWindow(text, {printOnQueue(&chosen), readMessage(&told)}, &answered);
+    if (!inTheWay.empty())
+        rmdir(inTheWay.c_str());
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(gLastStep.reached) << "the print failed before its last step";
+    ASSERT_FALSE(inTheWay.empty());
+    ASSERT_EQ(gLastStep.http, HTTP_STATUS_OK) << "no answer to the last step";
+    ASSERT_GT(gLastStep.status, IPP_STATUS_OK_CONFLICTING)
+        << "the print system took the pages; the test could not make it refuse them";
+    EXPECT_EQ(answered, 2u);
+    expectToldNotPrinted(told, w, text);
+    ASSERT_FALSE(gLastStep.message.empty());
+    EXPECT_TRUE(told.detail.contains(QString::fromStdString(gLastStep.message)))
+        << "the print system's reason \"" << gLastStep.message << "\" is not told";
+    // The job was made, and is now cancelled: on record, but never to print.
+    EXPECT_NE(jobsInQueue(), "");
+    EXPECT_EQ(unfinishedJobs(), "") << "the refused job still waits in the queue";
+    EXPECT_TRUE(capturedJobs().empty());
 }
 
 TEST_F(CupsPrint, JobOnAPausedQueueWaitsAndIsNoError) {
