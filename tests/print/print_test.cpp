@@ -148,7 +148,13 @@ class PrintSystem {
 
     // Stops the scheduler and waits for its end.
     void stop() { daemon_.stop(); }
-    void freeze() { kill(daemon_.pid(), SIGSTOP); }
+    // Stops the scheduler where it is, and returns once it has stopped: nothing sent to
+    // it from then on is answered before thaw().
+    void freeze() {
+        kill(daemon_.pid(), SIGSTOP);
+        if (!cp::waitFor([&] { return stopped(); }, 60s))
+            ADD_FAILURE() << "cupsd did not stop";
+    }
     void thaw() { kill(daemon_.pid(), SIGCONT); }
 
     cp::Output run(std::vector<std::string> argv) {
@@ -159,6 +165,14 @@ class PrintSystem {
     std::string must(const std::vector<std::string>& argv) {
         const cp::Output o = run(argv);
         return o.exitCode == 0 ? std::string() : argv[0] + " failed: " + o.err + o.out;
+    }
+
+    // Whether the scheduler is stopped by a signal (state T in /proc/<pid>/stat, after
+    // the parenthesized program name).
+    bool stopped() const {
+        const std::string stat = cp::readFile("/proc/" + std::to_string(daemon_.pid()) + "/stat");
+        const std::size_t name = stat.rfind(')');
+        return name != std::string::npos && stat.compare(name, 3, ") T") == 0;
     }
 
     const std::string& socket() const { return socket_; }
