@@ -36,12 +36,22 @@ QString seconds(int ms) {
     return QString::number((ms + 999) / 1000);
 }
 
-// What went wrong in the print system's own words, or in ours when a wait ran out.
-QString failure(const Connection& c, const QString& what, int timeoutMs) {
+// What went wrong and `why` (the print system's own words where it gave any), or in
+// our words when a wait ran out.
+QString failure(const Connection& c, const QString& what, int timeoutMs, const QString& why) {
     if (c.timedOut)
         return QStringLiteral("%1: it did not answer within %2 seconds.").arg(what, seconds(timeoutMs));
-    const QString why = lastError();
     return why.isEmpty() ? what + QLatin1Char('.') : QStringLiteral("%1: %2").arg(what, why);
+}
+
+// Why a request on `http` brought no IPP answer: the HTTP status that came instead, or
+// the connection's own error.
+QString noAnswer(http_t* http) {
+    const http_status_t status = httpGetStatus(http);
+    if (status != HTTP_STATUS_ERROR)
+        return QString::fromUtf8(httpStatus(status));
+    const int err = httpError(http);
+    return err ? QString::fromLocal8Bit(std::strerror(err)) : QString();
 }
 
 http_t* connect(int timeoutMs, Connection* c) {
@@ -153,27 +163,33 @@ Result submitPdf(const QString& queue, const QString& title, const Options& opti
 
     const int job = createJob(c.http, name, jobTitle, opts);
     if (job <= 0) {
-        r.error = failure(c, QStringLiteral("The print system did not take the job"), timeoutMs);
+        r.error = failure(c, QStringLiteral("The print system did not take the job"), timeoutMs, lastError());
         return r;
     }
 
     // A job made but never given its document would wait in the queue for nothing.
     // It is cancelled over a connection of its own, as this one may be cut off in the
     // middle of a request; a print system that stopped answering is not asked again.
-    auto abandon = [&](const QString& what) {
-        r.error = failure(c, what, timeoutMs);
+    auto abandon = [&](const QString& what, const QString& why) {
+        r.error = failure(c, what, timeoutMs, why);
         if (!c.timedOut)
             cancelJob(name, job, timeoutMs);
         return r;
     };
     if (cupsStartDocument(c.http, name.constData(), job, jobTitle.constData(), CUPS_FORMAT_PDF, 1) !=
         HTTP_STATUS_CONTINUE)
-        return abandon(QStringLiteral("The print system did not take the pages"));
+        return abandon(QStringLiteral("The print system did not take the pages"), lastError());
     if (cupsWriteRequestData(c.http, pdf.constData(), static_cast<std::size_t>(pdf.size())) !=
         HTTP_STATUS_CONTINUE)
-        return abandon(QStringLiteral("The pages could not be sent to the print system"));
-    if (cupsFinishDocument(c.http, name.constData()) > IPP_STATUS_OK_CONFLICTING)
-        return abandon(QStringLiteral("The print system did not take the pages"));
+        return abandon(QStringLiteral("The pages could not be sent to the print system"), lastError());
+    // cupsFinishDocument() returns the status of the last IPP answer libcups was given,
+    // which is still Create-Job's when this step brought none (no answer in time, the
+    // connection lost, an HTTP error instead): only an HTTP OK carries its answer.
+    const ipp_status_t finished = cupsFinishDocument(c.http, name.constData());
+    if (httpGetStatus(c.http) != HTTP_STATUS_OK)
+        return abandon(QStringLiteral("The print system did not take the pages"), noAnswer(c.http));
+    if (finished > IPP_STATUS_OK_CONFLICTING)
+        return abandon(QStringLiteral("The print system did not take the pages"), lastError());
 
     r.ok = true;
     r.jobId = job;

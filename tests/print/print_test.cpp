@@ -202,6 +202,7 @@ struct LastStep {
     ipp_status_t status = IPP_STATUS_OK;
     std::string message;                   // libcups' last status message after it
     http_status_t http = HTTP_STATUS_NONE; // the connection's HTTP status after it
+    int error = 0;                         // the connection's error (an errno) after it
 };
 LastStep gLastStep;
 
@@ -218,6 +219,7 @@ extern "C" ipp_status_t __wrap_cupsFinishDocument(http_t* http, const char* name
     const char* message = cupsLastErrorString();
     gLastStep.message = message ? message : "";
     gLastStep.http = httpGetStatus(http);
+    gLastStep.error = httpError(http);
     return status;
 }
 
@@ -529,6 +531,55 @@ TEST_F(CupsPrint, LastStepRefusedIsToldAndTheJobCancelled) {
     EXPECT_NE(jobsInQueue(), "");
     EXPECT_EQ(unfinishedJobs(), "") << "the refused job still waits in the queue";
     EXPECT_TRUE(capturedJobs().empty());
+}
+
+TEST_F(CupsPrint, LastStepUnansweredIsToldAfterABoundedWait) {
+    // The scheduler stops answering just before the end of the pages goes out, and
+    // thaws when the message has come.
+    gLastStep.before = [] { gPrint->freeze(); };
+    const QString text = reportOf(20);
+    bool chosen = false;
+    Told told;
+    std::size_t answered = 0;
+    Window4* w = printThroughWindow(text, {printOnQueue(&chosen), readMessage(&told, [] { gPrint->thaw(); })},
+                                    &answered);
+    gPrint->thaw();
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(gLastStep.reached) << "the print failed before its last step";
+    EXPECT_NE(gLastStep.http, HTTP_STATUS_OK) << "the print system answered the last step";
+    EXPECT_EQ(answered, 2u);
+    expectToldNotPrinted(told, w, text);
+    EXPECT_TRUE(told.detail.contains(QStringLiteral("did not answer"))) << told.detail.toStdString();
+    // A print system that stopped answering is asked nothing more. This one had been
+    // given the whole job, and may print it now that it runs again: the next test
+    // starts once it is done with it.
+    ASSERT_TRUE(cp::waitFor([] { return gPrint->answers() && unfinishedJobs().empty(); }, 120s))
+        << unfinishedJobs();
+}
+
+TEST_F(CupsPrint, PrintSystemGoneAtTheLastStepIsTold) {
+    // The scheduler ends just before the end of the pages goes out.
+    gLastStep.before = [] { gPrint->stop(); };
+    const QString text = reportOf(20);
+    bool chosen = false;
+    Told told;
+    std::size_t answered = 0;
+    Window4* w = printThroughWindow(text, {printOnQueue(&chosen), readMessage(&told)}, &answered);
+    const std::string restarted = gPrint->start();
+    ASSERT_EQ(restarted, "");
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(gLastStep.reached) << "the print failed before its last step";
+    EXPECT_NE(gLastStep.http, HTTP_STATUS_OK) << "the print system answered the last step";
+    EXPECT_EQ(answered, 2u);
+    expectToldNotPrinted(told, w, text);
+    // No answer came: libcups' last status message is still the one that came with the
+    // job's making, and is no reason.
+    EXPECT_FALSE(told.detail.contains(QString::fromUtf8(ippErrorString(IPP_STATUS_OK))))
+        << told.detail.toStdString();
+    if (gLastStep.error != 0) {
+        EXPECT_TRUE(told.detail.contains(QString::fromLocal8Bit(std::strerror(gLastStep.error))))
+            << told.detail.toStdString();
+    }
 }
 
 TEST_F(CupsPrint, JobOnAPausedQueueWaitsAndIsNoError) {
