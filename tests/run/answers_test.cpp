@@ -569,9 +569,12 @@ TEST_F(HeldDown, AKeyLetGoInAnotherWindowIsUpAgain) {
     EXPECT_EQ(w->answerCount(), 2);
 }
 
+// n goes down and stays down; what the window system then sends of it, flagged as
+// repeats, is no answer.
 TEST_F(Answers, AutoRepeatOfAHeldKeyIsNoAnswer) {
     startMethod(1);
-    pressChar('n');
+    QTest::keyPress(w->windowHandle(), 'n');
+    ASSERT_EQ(w->answerCount(), 1);
     qt_handleKeyEvent(w->windowHandle(), QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"),
                       true);
     qt_handleKeyEvent(w->windowHandle(), QEvent::KeyRelease, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"),
