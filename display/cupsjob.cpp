@@ -170,6 +170,7 @@ Result submitPdf(const QString& queue, const QString& title, const Options& opti
     // A job made but never given its document would wait in the queue for nothing.
     // It is cancelled over a connection of its own, as this one may be cut off in the
     // middle of a request; a print system that stopped answering is not asked again.
+    const QString pagesRefused = QStringLiteral("The print system did not take the pages");
     auto abandon = [&](const QString& what, const QString& why) {
         r.error = failure(c, what, timeoutMs, why);
         if (!c.timedOut)
@@ -178,7 +179,7 @@ Result submitPdf(const QString& queue, const QString& title, const Options& opti
     };
     if (cupsStartDocument(c.http, name.constData(), job, jobTitle.constData(), CUPS_FORMAT_PDF, 1) !=
         HTTP_STATUS_CONTINUE)
-        return abandon(QStringLiteral("The print system did not take the pages"), lastError());
+        return abandon(pagesRefused, lastError());
     if (cupsWriteRequestData(c.http, pdf.constData(), static_cast<std::size_t>(pdf.size())) !=
         HTTP_STATUS_CONTINUE)
         return abandon(QStringLiteral("The pages could not be sent to the print system"), lastError());
@@ -187,9 +188,9 @@ Result submitPdf(const QString& queue, const QString& title, const Options& opti
     // connection lost, an HTTP error instead): only an HTTP OK carries its answer.
     const ipp_status_t finished = cupsFinishDocument(c.http, name.constData());
     if (httpGetStatus(c.http) != HTTP_STATUS_OK)
-        return abandon(QStringLiteral("The print system did not take the pages"), noAnswer(c.http));
+        return abandon(pagesRefused, noAnswer(c.http));
     if (finished > IPP_STATUS_OK_CONFLICTING)
-        return abandon(QStringLiteral("The print system did not take the pages"), lastError());
+        return abandon(pagesRefused, lastError());
 
     r.ok = true;
     r.jobId = job;

@@ -3,8 +3,9 @@
 // --audio-server=null-sink: the test starts its own PulseAudio daemon with a null sink
 // and records the sink's monitor, so what is checked is what was really heard: whole
 // runs at an operator's pace, every click on time, the signal tone once per level,
-// the digits in order, each one whole, none over another, nothing else; and a process
-// that ends while the server hangs.
+// the digits in order, each one whole, none over another, nothing else; a process
+// that ends while the server hangs; and one that starts while it hangs, whose window
+// does not wait for it.
 // --audio-server=none: no audio server at all; the chain must still end, and a whole
 // process says so in one line at most and ends.
 //
